@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+
+namespace sw {
+
+// The application object. An exception that a handler lets through is reported here, at the
+// edge of the event loop, so it never crosses Qt's frames.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Without a display the program selects Qt's offscreen platform itself, so that unattended
+// runs work on a server. Call before the application object is created.
+void SelectPlatformForEnvironment();
+
+}  // namespace sw

@@ -1,0 +1,51 @@
+#include "app/error_report.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+
+namespace sw {
+namespace {
+
+ErrorReporter& Reporter() {
+  static ErrorReporter reporter;
+  return reporter;
+}
+
+}  // namespace
+
+bool Headless() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == "offscreen" || platform == "minimal";
+}
+
+void ReportError(const QString& text) {
+  if (Reporter()) {
+    Reporter()(text);
+    return;
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || Headless()) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return;
+  }
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                        text);
+}
+
+void SetErrorReporter(ErrorReporter reporter) { Reporter() = std::move(reporter); }
+
+bool RunGuarded(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& e) {
+    ReportError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ReportError(QStringLiteral("Unknown error"));
+  }
+  return false;
+}
+
+}  // namespace sw

@@ -1,0 +1,281 @@
+#include "app/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "pipeline/error.h"
+
+namespace sw {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The name of a "[name]" line, or false when the line is no section header.
+bool SectionName(std::string_view line, std::string_view& name) {
+  line = Trim(line);
+  if (line.size() < 2 || line.front() != '[') return false;
+  const auto close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  name = Trim(line.substr(1, close - 1));
+  return true;
+}
+
+// Splits "key=value"; false for comments and lines without "=".
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+  const auto trimmed = Trim(line);
+  if (trimmed.empty() || trimmed.front() == ';') return false;
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(line.substr(0, eq));
+  value = Trim(line.substr(eq + 1));
+  return true;
+}
+
+std::string SystemError(const std::string& path, const char* what) {
+  return "Cannot write the settings file \"" + path + "\": " + what + " (" +
+         std::strerror(errno) + ")";
+}
+
+}  // namespace
+
+bool ParseIniInteger(std::string_view text, int& value) {
+  text = Trim(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (!text.empty() && text.front() == '$') {
+    base = 16;
+    text.remove_prefix(1);
+  } else if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  long long v = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && Lower(c) >= 'a' && Lower(c) <= 'f') {
+      digit = Lower(c) - 'a' + 10;
+    } else {
+      return false;
+    }
+    v = v * base + digit;
+    if (v > 0xFFFFFFFFLL) return false;
+  }
+  if (negative) v = -v;
+  // Hexadecimal values cover the full 32 bits (colours are written that way by some tools).
+  if (base == 16 && v > INT_MAX && v <= 0xFFFFFFFFLL) v -= 0x100000000LL;
+  if (v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+  std::ifstream in(fileName_, std::ios::binary);
+  if (!in) return;
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::streamoff>(in.tellg());
+  if (size <= 0 || static_cast<std::size_t>(size) > kMaxFileSize) return;
+  in.seekg(0);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), size);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  SetText(text);
+}
+
+void TIniFile::SetText(std::string_view text) {
+  lines_.clear();
+  crlf_ = text.find("\r\n") != std::string_view::npos;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    auto line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.emplace_back(line);
+    start = end + 1;
+  }
+}
+
+std::string TIniFile::Text() const {
+  const char* eol = crlf_ ? "\r\n" : "\n";
+  std::string text;
+  for (const auto& line : lines_) {
+    text += line;
+    text += eol;
+  }
+  return text;
+}
+
+TIniFile::Location TIniFile::Find(std::string_view section, std::string_view key) const {
+  Location loc;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view name;
+    if (SectionName(lines_[i], name)) {
+      if (loc.sectionLine != npos) break;  // the first matching section ends here
+      if (SameText(name, Trim(section))) {
+        loc.sectionLine = i;
+        loc.endLine = i + 1;
+      }
+      continue;
+    }
+    if (loc.sectionLine == npos) continue;
+    if (!Trim(lines_[i]).empty()) loc.endLine = i + 1;
+    std::string_view k, v;
+    if (loc.keyLine == npos && !key.empty() && KeyValue(lines_[i], k, v) &&
+        SameText(k, Trim(key))) {
+      loc.keyLine = i;
+    }
+  }
+  return loc;
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+  return Find(section, {}).sectionLine != npos;
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  return Find(section, key).keyLine != npos;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 const std::string& defaultValue) const {
+  const auto loc = Find(section, key);
+  if (loc.keyLine == npos) return defaultValue;
+  std::string_view k, v;
+  KeyValue(lines_[loc.keyLine], k, v);
+  return std::string(v.substr(0, kMaxValueLength));
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key,
+                          int defaultValue) const {
+  const auto loc = Find(section, key);
+  if (loc.keyLine == npos) return defaultValue;
+  int value;
+  return ParseIniInteger(ReadString(section, key, {}), value) ? value : defaultValue;
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  std::vector<std::string> sections;
+  for (const auto& line : lines_) {
+    std::string_view name;
+    if (SectionName(line, name)) sections.emplace_back(name);
+  }
+  return sections;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) {
+  // A value or key with a line break would spill into the next line; keep it on one line.
+  std::string clean(value);
+  for (char& c : clean) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  std::string line = std::string(Trim(key)) + "=" + clean;
+  const auto loc = Find(section, key);
+  if (loc.keyLine != npos) {
+    lines_[loc.keyLine] = line;
+  } else if (loc.sectionLine != npos) {
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(loc.endLine), line);
+  } else {
+    if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
+    std::string header(1, '[');
+    header.append(Trim(section)).push_back(']');
+    lines_.push_back(std::move(header));
+    lines_.push_back(line);
+  }
+  Save();
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::EraseSection(std::string_view section) {
+  const auto loc = Find(section, {});
+  if (loc.sectionLine == npos) return;
+  std::size_t end = loc.sectionLine + 1;
+  std::string_view name;
+  while (end < lines_.size() && !SectionName(lines_[end], name)) ++end;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(loc.sectionLine),
+               lines_.begin() + static_cast<std::ptrdiff_t>(end));
+  Save();
+}
+
+void TIniFile::Save() const { WriteFileAtomically(fileName_, Text()); }
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  // Write through a link to the file it names, so that a linked settings file stays linked.
+  std::string target = path;
+  {
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), std::free);
+    struct stat st {};
+    if (real && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) target = real.get();
+  }
+  mode_t mode = 0644;
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  std::string tmp = target + ".XXXXXX";
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) throw Error(SystemError(path, "cannot create a temporary file"));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int saved = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      errno = saved;
+      throw Error(SystemError(path, "write failed"));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  fchmod(fd, mode);
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(tmp.c_str());
+    errno = saved;
+    throw Error(SystemError(path, "cannot replace the file"));
+  }
+}
+
+}  // namespace sw

@@ -1,0 +1,20 @@
+#include "app/options.h"
+
+#include "app/ini_file.h"
+#include "app/ressource.h"
+
+namespace sw {
+
+TOptions Options;
+
+void TOptions::Load() {
+  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  Language = QString::fromStdString(ini.ReadString("Main", "Language", "german"));
+}
+
+void TOptions::Save() const {
+  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  ini.WriteString("Main", "Language", Language.toStdString());
+}
+
+}  // namespace sw

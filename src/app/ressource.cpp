@@ -1,0 +1,84 @@
+#include "app/ressource.h"
+
+#include <QCoreApplication>
+
+#include "app/command_line.h"
+#include "app/error_report.h"
+#include "app/ini_file.h"
+#include "app/program_folder.h"
+#include "app/settings_name.h"
+
+namespace sw {
+
+QString Str1, Str2, Str3, Str4, Str5, Str6, Str7, Str8;
+TfrmRessource* frmRessource = nullptr;
+
+QString* MessageText(const QString& key) {
+  static QString* const texts[] = {&Str1, &Str2, &Str3, &Str4, &Str5, &Str6, &Str7, &Str8};
+  for (int i = 0; i < 8; ++i) {
+    if (key.compare(QStringLiteral("Str%1").arg(i + 1), Qt::CaseInsensitive) == 0) {
+      return texts[i];
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::vector<std::string> ToStd(const QStringList& list) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(list.size()));
+  for (const auto& s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+QStringList FromStd(const std::vector<std::string>& list) {
+  QStringList out;
+  for (const auto& s : list) out << QString::fromStdString(s);
+  return out;
+}
+
+}  // namespace
+
+TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QWidget(parent) {
+  setObjectName("frmRessource");
+  setWindowFlag(Qt::Window);
+  hide();
+  QStringList args = arguments.isEmpty() ? QCoreApplication::arguments() : arguments;
+  if (!args.isEmpty()) args.removeFirst();  // argument 0 is the program itself
+  const CommandLine commandLine = SortArguments(ToStd(args));
+  Params = FromStd(commandLine.params);
+  FileNames = FromStd(commandLine.files);
+  SettingName = QString::fromStdString(ResolveSettingName(ProgramFolder(), commandLine.params));
+  frmRessource = this;
+}
+
+TfrmRessource::~TfrmRessource() {
+  RunGuarded([this] {
+    const std::string master = GetMasterSettingsFileName().toStdString();
+    if (FileExists(master)) TIniFile(master).WriteString("Main", "Setting", SettingName.toStdString());
+  });
+  if (frmRessource == this) frmRessource = nullptr;
+}
+
+QString TfrmRessource::GetSettingsFileName() const {
+  return QString::fromStdString(ProgramFolder()) + SettingName;
+}
+
+QString TfrmRessource::GetMasterSettingsFileName() const {
+  return QString::fromStdString(ProgramFolder()) + kMasterSettingsName;
+}
+
+QString TfrmRessource::GetLanguageFolder() const {
+  return QString::fromStdString(ProgramFolder()) + "Language";
+}
+
+QString TfrmRessource::GetParam(const QString& name) const {
+  return QString::fromStdString(FindParam(ToStd(Params), name.toStdString()));
+}
+
+void TfrmRessource::SaveSettingsAs(const QString& fileName) const {
+  CopySettingsFile(GetSettingsFileName().toStdString(), fileName.toStdString());
+}
+
+}  // namespace sw

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sw {
+
+// 0xAARRGGBB; in memory the bytes are B, G, R, A. Not premultiplied.
+using TColor32 = std::uint32_t;
+
+constexpr std::uint8_t AlphaOf(TColor32 c) { return static_cast<std::uint8_t>(c >> 24); }
+constexpr std::uint8_t RedOf(TColor32 c) { return static_cast<std::uint8_t>(c >> 16); }
+constexpr std::uint8_t GreenOf(TColor32 c) { return static_cast<std::uint8_t>(c >> 8); }
+constexpr std::uint8_t BlueOf(TColor32 c) { return static_cast<std::uint8_t>(c); }
+constexpr TColor32 Color32(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+  return (TColor32{a} << 24) | (TColor32{r} << 16) | (TColor32{g} << 8) | TColor32{b};
+}
+
+// Largest picture we agree to hold: both sides and the pixel count are capped so that
+// a hostile header cannot make us allocate more than a few gigabytes.
+constexpr int kMaxPictureSide = 30000;
+constexpr std::int64_t kMaxPicturePixels = 400'000'000;
+
+// True when width x height may be allocated (both > 0 and within the caps).
+bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
+
+// A picture in memory: width, height and top-down rows of 32-bit pixels.
+class TBitmap32 {
+ public:
+  TBitmap32() = default;
+  TBitmap32(int width, int height, TColor32 fill = 0);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+
+  // Resizes; every pixel becomes 0 (alpha 0, black). 0 x 0 empties the picture.
+  // Throws sw::Error for negative sizes or sizes above the caps.
+  void SetSize(int width, int height);
+  void Clear(TColor32 fill = 0);
+
+  TColor32* Bits() { return pixels_.data(); }
+  const TColor32* Bits() const { return pixels_.data(); }
+  TColor32* ScanLine(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  const TColor32* ScanLine(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * width_;
+  }
+  TColor32& Pixel(int x, int y) { return ScanLine(y)[x]; }
+  TColor32 Pixel(int x, int y) const { return ScanLine(y)[x]; }
+
+  // Turns clockwise by 90, 180 or 270 degrees.
+  void Rotate90();
+  void Rotate180();
+  void Rotate270();
+
+  // Writes color into the rectangle [x1, x2) x [y1, y2) without blending; clipped.
+  void FillRectS(int x1, int y1, int x2, int y2, TColor32 color);
+
+  // Draws src with its top-left corner at (x, y) using the "over" rule; clipped.
+  void DrawOver(int x, int y, const TBitmap32& src);
+
+  // Copies src into this picture at (x, y), replacing the pixels there; clipped.
+  void CopyFrom(int x, int y, const TBitmap32& src);
+
+  bool operator==(const TBitmap32&) const = default;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<TColor32> pixels_;
+};
+
+// One pixel of "over": src drawn over dst, both not premultiplied.
+TColor32 BlendOver(TColor32 src, TColor32 dst);
+
+}  // namespace sw

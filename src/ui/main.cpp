@@ -1,0 +1,15 @@
+#include <memory>
+
+#include "app/application.h"
+#include "ui/main_window.h"
+
+int main(int argc, char** argv) {
+  sw::SelectPlatformForEnvironment();
+  sw::TApplication app(argc, argv);
+  auto form = std::make_unique<sw::TForm1>();
+  form->show();
+  const int status = app.exec();
+  const int exitCode = form->ExitCode();
+  form.reset();  // the exit sequence saves the settings
+  return status != 0 ? status : exitCode;
+}

@@ -1,0 +1,119 @@
+#include "app/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "../test_folder.h"
+#include "pipeline/error.h"
+
+namespace sw {
+namespace {
+
+TEST(IniFile, ValueRules) {
+  TIniFile ini("unused");
+  ini.SetText(
+      "; comment\n"
+      "[Main]\r\n"
+      "  Resize =  1  \n"
+      "Width=-640\n"
+      "Hex=$FF\n"
+      "Bad=12a\n"
+      "Zero=0\n"
+      "Name=  two words  \n"
+      "Long=" + std::string(3000, 'x') + "\n"
+      "no equals sign here\n"
+      "[main]\n"
+      "Width=999\n"
+      "[Other]\n"
+      "Width=5\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    std::string text;
+    int integer;
+    bool boolean;
+  };
+  const Case cases[] = {
+      {"MAIN", "resize", "1", 1, true},
+      {"Main", "Width", "-640", -640, true},   // first section of that name counts
+      {"Main", "Hex", "$FF", 255, true},
+      {"Main", "Bad", "12a", 7, false},        // not a number: defaults 7 and false
+      {"Main", "Zero", "0", 0, false},
+      {"Main", "Name", "two words", 7, false},
+      {"Main", "Long", std::string(2047, 'x'), 7, false},
+      {"Main", "Missing", "def", 7, false},
+      {"Other", "Width", "5", 5, true},
+      {"Nowhere", "Width", "def", 7, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "." + c.key);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "def"), c.text);
+    EXPECT_EQ(ini.ReadInteger(c.section, c.key, 7), c.integer);
+    EXPECT_EQ(ini.ReadBool(c.section, c.key, false), c.boolean);
+  }
+}
+
+TEST(IniFile, MissingFileGivesDefaults) {
+  const TIniFile ini("/nonexistent/folder/x.ini");
+  EXPECT_EQ(ini.ReadString("Main", "Setting", "Shrinkwell.ini"), "Shrinkwell.ini");
+  EXPECT_TRUE(ini.ReadBool("Main", "Exif", true));
+}
+
+TEST(IniFile, WritesKeepEverythingElse) {
+  test::TempFolder folder;
+  folder.Write("a.ini", "; keep me\n[Main]\nA=1\n\n[Frame0]\nColor=-16777216\n");
+  TIniFile ini(folder.File("a.ini"));
+  ini.WriteString("main", "a", "2");
+  ini.WriteInteger("Main", "B", -3);
+  ini.WriteBool("New", "Flag", true);
+  EXPECT_EQ(folder.Read("a.ini"),
+            "; keep me\n[Main]\na=2\nB=-3\n\n[Frame0]\nColor=-16777216\n\n[New]\nFlag=1\n");
+  EXPECT_EQ(TIniFile(folder.File("a.ini")).ReadInteger("MAIN", "b", 0), -3);
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(IniFile, WriteFollowsLinkAndKeepsCrLf) {
+  test::TempFolder folder;
+  folder.Write("real.ini", "[Main]\r\nA=1\r\n");
+  std::filesystem::create_symlink(folder.File("real.ini"), folder.File("link.ini"));
+  TIniFile(folder.File("link.ini")).WriteString("Main", "A", "multi\nline");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.ini")));
+  EXPECT_EQ(folder.Read("real.ini"), "[Main]\r\nA=multi line\r\n");
+}
+
+TEST(IniFile, UnwritableFileRaisesErrorNamingIt) {
+  if (geteuid() == 0) {
+    // root writes anywhere; a path below a regular file can never be created.
+    test::TempFolder folder;
+    folder.Write("plain", "x");
+    TIniFile ini(folder.File("plain/sub.ini"));
+    try {
+      ini.WriteString("Main", "A", "1");
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(folder.File("plain/sub.ini")), std::string::npos);
+    }
+    return;
+  }
+  test::TempFolder folder;
+  chmod(folder.Path().c_str(), 0500);
+  TIniFile ini(folder.File("a.ini"));
+  EXPECT_THROW(ini.WriteString("Main", "A", "1"), Error);
+  chmod(folder.Path().c_str(), 0700);
+}
+
+TEST(IniFile, HostileTextNeverBreaksReading) {
+  TIniFile ini("unused");
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919) % 256);
+  ini.SetText(garbage + "\n[\n]\n[[x]]\n=\n==\n[Main\nA=1\n");
+  EXPECT_EQ(ini.ReadInteger("Main", "A", 4), 4);  // "[Main" is no section header
+  EXPECT_EQ(ini.ReadString("", "", "d"), "d");
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,108 @@
+#include "app/ressource.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "../test_folder.h"
+#include "app/ini_file.h"
+#include "app/options.h"
+#include "app/program_folder.h"
+#include "ui/main_window.h"
+
+namespace sw {
+namespace {
+
+class RessourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetProgramFolder(folder.Path()); }
+  void TearDown() override { SetProgramFolder(""); }
+  test::TempFolder folder;
+};
+
+TEST_F(RessourceTest, PathsParamsAndFiles) {
+  folder.Write("sub/a.ini", "");
+  TfrmRessource r(nullptr, {"prog", "/ini=sub/a.ini", "x.jpg", "/x", "/AUTO=1", "/p/y.png"});
+  EXPECT_EQ(frmRessource, &r);
+  EXPECT_FALSE(r.isVisible());
+  EXPECT_EQ(r.SettingName, "sub/a.ini");
+  EXPECT_EQ(r.GetSettingsFileName().toStdString(), folder.File("sub/a.ini"));
+  EXPECT_EQ(r.GetMasterSettingsFileName().toStdString(), folder.File("Shrinkwell.ini"));
+  EXPECT_EQ(r.GetLanguageFolder().toStdString(), folder.File("Language"));
+  EXPECT_EQ(r.Params, QStringList({"/ini=sub/a.ini", "/AUTO=1"}));
+  EXPECT_EQ(r.FileNames, QStringList({"x.jpg", "/p/y.png"}));
+  EXPECT_EQ(r.GetParam("/Auto"), "1");
+}
+
+TEST_F(RessourceTest, RecordsSettingOnlyWhenMasterExists) {
+  folder.Write("work.ini", "");
+  { TfrmRessource r(nullptr, {"prog", "/Ini=work.ini"}); }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Shrinkwell.ini")));
+  folder.Write("Shrinkwell.ini", "[Other]\nK=v\n");
+  { TfrmRessource r(nullptr, {"prog", "/Ini=work.ini"}); }
+  EXPECT_EQ(folder.Read("Shrinkwell.ini"), "[Other]\nK=v\n\n[Main]\nSetting=work.ini\n");
+}
+
+TEST_F(RessourceTest, SaveSettingsAsCopiesIntoTheSettingsFolder) {
+  folder.Write("sub/a.ini", "[Main]\nResize=1\n");
+  TfrmRessource r(nullptr, {"prog", "/Ini=sub/a.ini"});
+  r.SaveSettingsAs("/somewhere/else/b.ini");
+  EXPECT_EQ(folder.Read("sub/b.ini"), "[Main]\nResize=1\n");
+  EXPECT_EQ(r.SettingName, "sub/a.ini");
+}
+
+TEST_F(RessourceTest, MessageTextsByKey) {
+  EXPECT_EQ(MessageText("str1"), &Str1);
+  EXPECT_EQ(MessageText("Str8"), &Str8);
+  EXPECT_EQ(MessageText("Str9"), nullptr);
+}
+
+TEST_F(RessourceTest, ExitSequenceWritesSettingsAndLanguage) {
+  folder.Write("Shrinkwell.ini", "[Main]\nSetting=work.ini\n");
+  folder.Write("work.ini", "[Main]\nLanguage=english\n");
+  {
+    TForm1 form({"prog"});
+    EXPECT_EQ(Options.Language, "english");
+    Options.Language = "german";
+  }
+  const TIniFile work(folder.File("work.ini"));
+  EXPECT_EQ(work.ReadString("Main", "Language", ""), "german");
+  EXPECT_TRUE(work.SectionExists("MainFormPos"));
+  const TIniFile master(folder.File("Shrinkwell.ini"));
+  EXPECT_EQ(master.ReadString("Main", "Setting", ""), "work.ini");
+  EXPECT_FALSE(master.ValueExists("Main", "Language"));
+}
+
+TEST_F(RessourceTest, AutoStartClosesOnlyForExactlyOne) {
+  for (const char* value : {"1", "yes", "01"}) {
+    SCOPED_TRACE(value);
+    TForm1 form({"prog", QString("/Auto=") + value});
+    QSignalSpy handled(&form, &TForm1::AutoStartHandled);
+    form.show();
+    ASSERT_TRUE(handled.wait(5000));
+    EXPECT_EQ(form.isVisible(), std::string(value) != "1");
+  }
+}
+
+// The built program, started unattended from a copy in a fresh program folder.
+TEST_F(RessourceTest, ProgramStartedWithAutoExitsAndWritesSettings) {
+  const std::string exe = folder.File("shrinkwell");
+  std::filesystem::copy_file(SHRINKWELL_EXE, exe);
+  QProcess process;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(env);
+  process.start(QString::fromStdString(exe), {"/Auto=1"});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const TIniFile ini(folder.File("Shrinkwell.ini"));
+  EXPECT_EQ(ini.ReadString("Main", "Setting", ""), "Shrinkwell.ini");
+  EXPECT_EQ(ini.ReadString("Main", "Language", ""), "german");
+}
+
+}  // namespace
+}  // namespace sw
