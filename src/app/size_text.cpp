@@ -1,0 +1,17 @@
+#include "app/size_text.h"
+
+namespace sw {
+
+QString FormatKB(std::int64_t bytes, const QLocale& locale) {
+  QLocale withGroups = locale;
+  withGroups.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+  return withGroups.toString(static_cast<double>(bytes) / 1024.0, 'f', 2);
+}
+
+QString SizeLabelText(std::int64_t bytes, const QString& unit, const QLocale& locale) {
+  return FormatKB(bytes, locale) + ' ' + unit;
+}
+
+QString QualityLabelText(int quality) { return QString::number(quality) + '%'; }
+
+}  // namespace sw

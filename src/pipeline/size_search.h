@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace sw {
+
+// Name of the work file that every encoding step rewrites.
+inline constexpr const char* kWorkFileName = "##TMPCompress##.JPG";
+
+// The work file in the process's current folder, or in the system's temporary folder when the
+// current folder cannot be written.
+std::string WorkFilePath();
+
+// Size of a file in bytes; 0 when it cannot be opened.
+std::int64_t FileSizeOf(const std::string& fileName);
+
+// One encoding step: writes the picture at the given quality and returns the file's size.
+using EncodeStep = std::function<std::int64_t(int quality)>;
+
+// A size limit applies when it is checked and above 0 kilobytes; a file fits when its size is
+// at most limitKB * 1024 bytes.
+struct SizeLimit {
+  bool reduce = false;
+  int limitKB = 0;
+  int fixedQuality = 90;  // used when the limit does not apply
+
+  bool Applies() const { return reduce && limitKB > 0; }
+  bool Fits(std::int64_t size) const { return size <= std::int64_t{limitKB} * 1024; }
+};
+
+// Runs the encoding steps and returns the quality the last step used, which is the result.
+// Without a limit: one step at the fixed quality (clamped to 1..100). With a limit: down from
+// 95 in steps of 5 to the first quality that fits (10 at the lowest), then up in steps of 1
+// while the file fits, and one step back when the climb went one too far, so that the last
+// step always writes the reported quality.
+int SearchQuality(const SizeLimit& limit, const EncodeStep& encode);
+
+}  // namespace sw
