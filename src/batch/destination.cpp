@@ -1,0 +1,120 @@
+#include "batch/destination.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <ctime>
+
+#include "app/ini_file.h"
+#include "batch/string_op.h"
+
+namespace sw {
+namespace {
+
+constexpr const char* kSection = "Destination";
+
+QString ReadText(const TIniFile& ini, const char* key, const QString& def) {
+  return QString::fromStdString(ini.ReadString(kSection, key, def.toStdString()));
+}
+
+// Radio buttons of one group: checking a button unchecks its partner, unchecking changes
+// nothing else; the keys are applied in order.
+void ApplyRadio(bool stored, bool& button, bool& partner) {
+  button = stored;
+  if (stored) partner = false;
+}
+
+}  // namespace
+
+DestinationOptions LoadDestinationOptions(const TIniFile& ini) {
+  DestinationOptions o;
+  o.dirSource = o.dirFixed = false;
+  o.namePrefix = o.nameCounter = false;
+  ApplyRadio(ini.ReadBool(kSection, "DirSource", true), o.dirSource, o.dirFixed);
+  ApplyRadio(ini.ReadBool(kSection, "DirFixed", false), o.dirFixed, o.dirSource);
+  o.destDir = ReadText(ini, "DestDir", "");
+  ApplyRadio(ini.ReadBool(kSection, "NamePrefix", true), o.namePrefix, o.nameCounter);
+  o.prefix = ReadText(ini, "Prefix", "comp_");
+  o.suffix = StringOp.ReplaceAll(ReadText(ini, "Suffix", ""), "#SP", " ");
+  ApplyRadio(ini.ReadBool(kSection, "NameCounter", false), o.nameCounter, o.namePrefix);
+  o.numberName = ReadText(ini, "NumberName", "Compressed_####");
+  o.startCounting = ini.ReadInteger(kSection, "StartCounting", 0);
+  o.keepFileDate = ini.ReadBool(kSection, "KeepFileDate", false);
+  return o;
+}
+
+void SaveDestinationOptions(TIniFile& ini, const DestinationOptions& o) {
+  ini.WriteBool(kSection, "DirSource", o.dirSource);
+  ini.WriteBool(kSection, "DirFixed", o.dirFixed);
+  ini.WriteString(kSection, "DestDir", o.destDir.toStdString());
+  ini.WriteBool(kSection, "NamePrefix", o.namePrefix);
+  ini.WriteString(kSection, "Prefix", o.prefix.toStdString());
+  ini.WriteString(kSection, "Suffix", StringOp.ReplaceAll(o.suffix, " ", "#SP").toStdString());
+  ini.WriteBool(kSection, "NameCounter", o.nameCounter);
+  ini.WriteString(kSection, "NumberName", o.numberName.toStdString());
+  ini.WriteInteger(kSection, "StartCounting", o.startCounting);
+  ini.WriteBool(kSection, "KeepFileDate", o.keepFileDate);
+}
+
+QString FolderPart(const QString& path) { return path.left(path.lastIndexOf('/') + 1); }
+
+QString CounterName(const QString& pattern, int counter) {
+  const int first = static_cast<int>(pattern.indexOf('#')) + 1;  // 0 when there is none
+  const int n = StringOp.CountChar(pattern, '#');
+  const QString bare = StringOp.ReplaceAll(pattern, "#", "");
+  const QString digits = StringOp.Right(StringOp.RepeatString("0", n) + QString::number(counter), n);
+  return StringOp.InsertAt(digits, bare, first);
+}
+
+QString DestinationPath(const DestinationOptions& o, const QString& source, int& counter) {
+  QString folder;
+  if (o.dirSource) {
+    folder = FolderPart(source);
+  } else if (o.dirFixed) {
+    folder = o.destDir;
+  }
+  QString name;
+  if (o.namePrefix) {
+    const QString file = source.mid(source.lastIndexOf('/') + 1);
+    const auto dot = file.lastIndexOf('.');
+    const QString base = dot < 0 ? file : file.left(dot);
+    const QString ext = dot < 0 ? QString() : file.mid(dot);
+    name = o.prefix + base + o.suffix + ext;
+  } else if (o.nameCounter) {
+    name = CounterName(o.numberName, counter);
+    ++counter;
+  }
+  QString path = StringOp.AddBackslash(folder) + name;
+  const auto lastSlash = path.lastIndexOf('/');
+  const auto dot = path.lastIndexOf('.');
+  if (dot > lastSlash) path.truncate(dot);
+  return path + ".jpg";
+}
+
+void CopyFileDate(const QString& source, const QString& dest) {
+  struct stat st {};
+  if (stat(QFile::encodeName(source).constData(), &st) != 0) return;
+  std::tm local {};
+  const time_t t = st.st_mtim.tv_sec;
+  if (localtime_r(&t, &local) == nullptr) return;
+  const int year = local.tm_year + 1900;
+  if (year < 1980 || year > 2107) return;
+  // Whole minutes separate local and universal time, so the even second is the same in both.
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = t - (((t % 2) + 2) % 2);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  const int fd = open(QFile::encodeName(dest).constData(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  futimens(fd, times);
+  close(fd);
+}
+
+void EnsureFileFolder(const QString& path) {
+  const QString folder = FolderPart(path);
+  if (!folder.isEmpty() && !QDir(folder).exists()) QDir().mkpath(folder);
+}
+
+}  // namespace sw

@@ -1,0 +1,151 @@
+#include "batch/destination.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <ctime>
+
+#include "../qstring_printer.h"
+#include "../test_folder.h"
+#include "app/ini_file.h"
+
+namespace sw {
+namespace {
+
+DestinationOptions Counter(const QString& pattern) {
+  DestinationOptions o;
+  o.namePrefix = false;
+  o.nameCounter = true;
+  o.numberName = pattern;
+  return o;
+}
+
+TEST(Destination, Names) {
+  DestinationOptions fixedWeb;
+  fixedWeb.dirSource = false;
+  fixedWeb.dirFixed = true;
+  fixedWeb.destDir = "/out";
+  fixedWeb.prefix = "";
+  fixedWeb.suffix = "_web";
+  DestinationOptions subFolder;
+  subFolder.prefix = "web/";
+  DestinationOptions emptyFixed = fixedWeb;
+  emptyFixed.destDir = "";
+  DestinationOptions neither;
+  neither.dirSource = false;
+  struct Case {
+    const char* name;
+    DestinationOptions options;
+    QString source;
+    int counter;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"defaults", {}, "/pics/IMG_1.JPG", 0, "/pics/comp_IMG_1.jpg"},
+      {"fixed folder with suffix", fixedWeb, "/in/photo.png", 0, "/out/photo_web.jpg"},
+      {"prefix holding a sub-folder", subFolder, "/pics/a.bmp", 0, "/pics/web/a.jpg"},
+      {"empty fixed folder", emptyFixed, "/in/photo.png", 0, "/photo_web.jpg"},
+      {"relative source", {}, "a.tif", 0, "/comp_a.jpg"},
+      {"no extension", {}, "/pics/name", 0, "/pics/comp_name.jpg"},
+      {"dot in folder only", {}, "/pic.s/name", 0, "/pic.s/comp_name.jpg"},
+      {"neither folder button", neither, "/pics/a.jpg", 0, "/comp_a.jpg"},
+      {"Compressed_####", Counter("Compressed_####"), "/p/a.jpg", 7, "/p/Compressed_0007.jpg"},
+      {"###", Counter("###"), "/p/a.jpg", 1, "/p/001.jpg"},
+      {"A#B#C", Counter("A#B#C"), "/p/a.jpg", 3, "/p/A03BC.jpg"},
+      {"x##", Counter("x##"), "/p/a.jpg", 123, "/p/x23.jpg"},
+      {"no #", Counter("same"), "/p/a.jpg", 5, "/p/same.jpg"},
+      {"photo.v#", Counter("photo.v#"), "/p/a.jpg", 4, "/p/photo.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int counter = c.counter;
+    EXPECT_EQ(DestinationPath(c.options, c.source, counter), c.expected);
+    EXPECT_EQ(counter, c.counter + (c.options.nameCounter ? 1 : 0));
+  }
+}
+
+TEST(Destination, CounterRunsOn) {
+  const auto options = Counter("Compressed_####");
+  int counter = 7;
+  QStringList names;
+  for (int i = 0; i < 3; ++i) names << DestinationPath(options, "/p/x.png", counter);
+  EXPECT_EQ(names, QStringList({"/p/Compressed_0007.jpg", "/p/Compressed_0008.jpg",
+                                "/p/Compressed_0009.jpg"}));
+  EXPECT_EQ(counter, 10);
+}
+
+TEST(Destination, SettingsRoundTrip) {
+  test::TempFolder folder;
+  TIniFile ini(folder.File("s.ini"));
+  EXPECT_EQ(LoadDestinationOptions(ini).prefix, "comp_");
+  DestinationOptions o = Counter("N_##");
+  o.suffix = " small";
+  o.prefix = "pre ";
+  o.startCounting = 44;
+  SaveDestinationOptions(ini, o);
+  EXPECT_EQ(ini.ReadString("Destination", "Suffix", ""), "#SPsmall");
+  const auto back = LoadDestinationOptions(TIniFile(folder.File("s.ini")));
+  EXPECT_EQ(back.suffix, " small");
+  EXPECT_EQ(back.prefix, "pre");  // a trailing blank of the prefix is lost
+  EXPECT_TRUE(back.nameCounter);
+  EXPECT_FALSE(back.namePrefix);
+  EXPECT_EQ(back.numberName, "N_##");
+  EXPECT_EQ(back.startCounting, 44);
+}
+
+TEST(Destination, StoredRadioValuesFollowTheButtons) {
+  struct Case {
+    const char* text;
+    bool dirSource, dirFixed;
+  };
+  const Case cases[] = {
+      {"DirSource=0\nDirFixed=0\n", false, false},
+      {"DirSource=1\nDirFixed=1\n", false, true},
+      {"DirSource=0\nDirFixed=1\n", false, true},
+      {"", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TIniFile ini("unused");
+    ini.SetText(std::string("[Destination]\n") + c.text);
+    const auto o = LoadDestinationOptions(ini);
+    EXPECT_EQ(o.dirSource, c.dirSource);
+    EXPECT_EQ(o.dirFixed, c.dirFixed);
+  }
+}
+
+TEST(Destination, FileDateRoundedDownToEvenSecond) {
+  test::TempFolder folder;
+  folder.Write("src.jpg", "s");
+  folder.Write("dst.jpg", "d");
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 4;
+  local.tm_mday = 3;
+  local.tm_hour = 10;
+  local.tm_min = 15;
+  local.tm_sec = 37;
+  local.tm_isdst = -1;
+  const time_t t = mktime(&local);
+  timespec times[2] = {{t, 500000000}, {t, 500000000}};
+  utimensat(AT_FDCWD, folder.File("src.jpg").c_str(), times, 0);
+  CopyFileDate(QString::fromStdString(folder.File("src.jpg")),
+               QString::fromStdString(folder.File("dst.jpg")));
+  struct stat st {};
+  stat(folder.File("dst.jpg").c_str(), &st);
+  EXPECT_EQ(st.st_mtim.tv_sec, t - 1);  // 10:15:36
+  EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+  EXPECT_EQ(st.st_atim.tv_sec, t - 1);
+}
+
+TEST(Destination, EnsureFileFolderCreatesParents) {
+  test::TempFolder folder;
+  EnsureFileFolder(QString::fromStdString(folder.File("a/b/c.jpg")));
+  EXPECT_TRUE(QDir(QString::fromStdString(folder.File("a/b"))).exists());
+  EnsureFileFolder("c.jpg");  // no folder part: nothing to do
+}
+
+}  // namespace
+}  // namespace sw
