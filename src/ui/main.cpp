@@ -1,11 +1,14 @@
 #include <memory>
 
 #include "app/application.h"
+#include "ui/about.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
   sw::SelectPlatformForEnvironment();
   sw::TApplication app(argc, argv);
+  sw::TfrmAbout splash;  // stays, hidden, until the program ends
+  splash.ShowAsSplash();
   auto form = std::make_unique<sw::TForm1>();
   form->show();
   const int status = app.exec();

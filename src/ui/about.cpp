@@ -1,0 +1,90 @@
+#include "ui/about.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/version_info.h"
+#include "ui/artwork.h"
+
+namespace sw {
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int pixelSize,
+                  QColor color) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  QFont font("Tahoma");
+  font.setPixelSize(pixelSize);
+  label->setFont(font);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  return label;
+}
+
+}  // namespace
+
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmAbout");
+  setWindowTitle("About");
+  setFixedSize(450, 289);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(83, 83, 83));
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName("Image1");
+  Image1->setPixmap(QPixmap::fromImage(MakeArtwork()));
+  Image1->setGeometry(0, 0, 450, 255);
+
+  Label3 = MakeLabel(this, "Label3", "Made by the Shrinkwell developers", 9, QColor(226, 226, 226));
+  Label3->setGeometry(240, 240, 200, 11);
+  labVersionTxt = MakeLabel(this, "labVersionTxt", "Version:", 11, QColor(254, 152, 0));
+  labVersionTxt->move(16, 180);
+  labVersion = MakeLabel(this, "labVersion", "[...]", 11, QColor(254, 152, 0));
+  labVersionTxt->adjustSize();
+  labVersion->move(std::max(60, labVersionTxt->geometry().right() + 4), 180);
+  labVersion->setText(QString::fromStdString(
+      GetFileVersionString(QCoreApplication::applicationFilePath().toStdString())));
+  labVersion->adjustSize();
+
+  pbClose = new QPushButton("Close", this);
+  pbClose->setObjectName("pbClose");
+  pbClose->setGeometry(360, 260, 75, 25);
+  pbClose->setDefault(true);
+  connect(pbClose, &QPushButton::clicked, this, &QDialog::accept);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(3000);
+  Timer1->setSingleShot(true);
+  connect(Timer1, &QTimer::timeout, this, &TfrmAbout::Timer1Timer);
+}
+
+void TfrmAbout::ShowAsSplash() {
+  pbClose->hide();
+  Timer1->start();
+  setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(Image1->size());
+  show();
+}
+
+void TfrmAbout::Timer1Timer() {
+  Timer1->stop();
+  hide();
+}
+
+void TfrmAbout::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (parentWidget() != nullptr) {
+    move(parentWidget()->window()->frameGeometry().center() - rect().center());
+  }
+}
+
+}  // namespace sw
