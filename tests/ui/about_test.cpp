@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace sw {
@@ -19,8 +20,8 @@ TEST(About, SplashHidesItselfAfterItsTimer) {
   EXPECT_TRUE(about.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(about.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(about.size(), QSize(450, 255));
-  emit about.Timer1->timeout();
-  EXPECT_FALSE(about.isVisible());
+  about.Timer1->start(1);  // fire now rather than in three seconds
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !about.isVisible(); }, 2000));
   EXPECT_FALSE(about.Timer1->isActive());
 }
 
