@@ -16,6 +16,11 @@ namespace sw::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Byte by byte: GCC 12 warns falsely about vector::insert of one vector into another here.
+inline void Append(Bytes& out, const Bytes& more) {
+  for (std::uint8_t b : more) out.push_back(b);
+}
+
 // Top quarter red, the rest blue: tells top from bottom after a lossy round trip.
 inline TBitmap32 TwoBandPicture(int width, int height) {
   TBitmap32 picture(width, height, Color32(20, 40, 230));
@@ -39,7 +44,7 @@ inline Bytes Segment(std::uint8_t marker, const Bytes& payload) {
   const std::size_t length = payload.size() + 2;
   Bytes out{0xFF, marker, static_cast<std::uint8_t>(length >> 8),
             static_cast<std::uint8_t>(length & 0xFF)};
-  out.insert(out.end(), payload.begin(), payload.end());
+  Append(out, payload);
   return out;
 }
 
@@ -59,9 +64,9 @@ inline Bytes EncodedBody(const TBitmap32& picture, int quality = 90) {
 // SOI, the given segments, then a real picture.
 inline Bytes JpegWith(const std::vector<Bytes>& segments, const TBitmap32& picture) {
   Bytes out{0xFF, 0xD8};
-  for (const Bytes& s : segments) out.insert(out.end(), s.begin(), s.end());
+  for (const Bytes& s : segments) Append(out, s);
   const Bytes body = EncodedBody(picture);
-  out.insert(out.end(), body.begin(), body.end());
+  Append(out, body);
   return out;
 }
 
@@ -140,13 +145,13 @@ inline Bytes ExifPayload(const ExifSpec& spec) {
   }
   w.U32(0);
   Bytes payload{'E', 'x', 'i', 'f', 0, 0};
-  payload.insert(payload.end(), w.Data().begin(), w.Data().end());
+  Append(payload, w.Data());
   return payload;
 }
 
 inline Bytes ExifPayloadFromTiff(const Bytes& tiff) {
   Bytes payload{'E', 'x', 'i', 'f', 0, 0};
-  payload.insert(payload.end(), tiff.begin(), tiff.end());
+  Append(payload, tiff);
   return payload;
 }
 
