@@ -140,7 +140,8 @@ class TIfdWalker {
 
   bool ReadU16(std::uint64_t at, std::uint16_t& value) const;
   bool ReadU32(std::uint64_t at, std::uint32_t& value) const;
-  bool ReadIfd(const TPending& ifd, bool followChain);
+  // By value: reading an IFD may grow the queue it comes from.
+  bool ReadIfd(TPending ifd, bool followChain);
   bool ReadEntry(std::uint64_t at, TIfdKind kind);
   void NoteSubIfd(const TTag& tag, TIfdKind kind, std::uint32_t pointer);
   void NoteSize(const TTag& tag, TIfdKind kind, std::uint32_t first);
@@ -192,7 +193,7 @@ bool TIfdWalker::Run(bool followChain) {
   return true;
 }
 
-bool TIfdWalker::ReadIfd(const TPending& ifd, bool followChain) {
+bool TIfdWalker::ReadIfd(TPending ifd, bool followChain) {
   const std::uint64_t start = base_ + ifd.offset;
   std::uint16_t count = 0;
   if (!ReadU16(start, count)) return false;
