@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pipeline/bitmap32.h"
+#include "pipeline/error.h"
+
+namespace sw {
+
+// A failure reported by the JPEG library, with the library's message number.
+class EIJLError : public Error {
+ public:
+  EIJLError(const std::string& message, int code) : Error(message), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// "Error <stage> image:\r<file>\rError: <library text>\rIJL Error number: <code>".
+std::string FormatIjlMessage(const std::string& stage, const std::string& fileName,
+                             const std::string& libraryText, int code);
+
+// Decodes a ".jpg"/".jpeg" file into target (opaque pixels). target may be nullptr, which
+// fails with "Bitmap not initialised". On failure target is left as it was.
+void ReadJpegFile(TBitmap32* target, const std::string& fileName);
+
+// Encodes picture at quality (1 to 100) and creates or overwrites the file.
+void WriteJpegFile(const TBitmap32& picture, const std::string& fileName, int quality);
+
+// stream receives exactly the encoded bytes (emptied first).
+void WriteJpegStream(const TBitmap32& picture, std::vector<std::uint8_t>& stream, int quality);
+
+}  // namespace sw

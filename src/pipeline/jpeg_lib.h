@@ -1,0 +1,60 @@
+#pragma once
+
+// The shared libjpeg layer under the codec adapter and TJPEGImage. libjpeg reports errors by
+// calling a function that must not return; here it jumps back to a setjmp placed in small
+// functions whose frames hold nothing with a destructor, so no C++ object is skipped.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pipeline/bitmap32.h"
+
+namespace sw::jpeg {
+
+// Where a libjpeg call failed, and what the library said.
+struct TFault {
+  enum class Stage { kNone, kInit, kHeader, kBody };
+  Stage stage = Stage::kNone;
+  int code = 0;
+  std::string text;
+
+  bool Failed() const { return stage != Stage::kNone; }
+};
+
+struct THeader {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+};
+
+// Reads only the frame header of the JPEG data.
+TFault ReadHeader(const std::uint8_t* data, std::size_t size, THeader& header);
+
+// Decodes JPEG data into picture: grey and colour files as opaque RGB, CMYK/YCCK files
+// converted to RGB. Sizes beyond PictureSizeAllowed fail at the header stage with code -1.
+// picture is only replaced when decoding succeeded.
+TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture);
+
+// Rows of pixels to encode: `components` bytes per pixel, 4 (B, G, R, unused) or 3 (B, G, R).
+struct TRows {
+  const std::uint8_t* base = nullptr;
+  std::size_t stride = 0;
+  int width = 0;
+  int height = 0;
+  int components = 4;
+};
+
+struct TEncodeOptions {
+  int quality = 90;
+  // Optimised Huffman tables: smaller files at the same quality, still baseline.
+  bool optimizeCoding = true;
+};
+
+// Encodes rows as a baseline JFIF file (4:2:0, integer DCT) into out (replaced).
+TFault Encode(const TRows& rows, const TEncodeOptions& options, std::vector<std::uint8_t>& out);
+
+TRows RowsOf(const TBitmap32& picture);
+
+}  // namespace sw::jpeg
