@@ -9,11 +9,6 @@
 
 namespace sw {
 
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 std::string ResolveSettingName(const std::string& programFolder,
                                const std::vector<std::string>& params) {
   std::string name = kMasterSettingsName;

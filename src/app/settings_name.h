@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/file_bytes.h"  // FileExists
+
 namespace sw {
 
 inline constexpr const char* kMasterSettingsName = "Shrinkwell.ini";
-
-// True for an existing regular file (or a link to one).
-bool FileExists(const std::string& path);
 
 // Decides which settings file is in force, relative to programFolder: the master settings
 // file's "Setting" when that file exists, then the first "/Ini" parameter when it names an

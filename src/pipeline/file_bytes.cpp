@@ -8,7 +8,7 @@ namespace sw {
 
 bool FileExists(const std::string& fileName) {
   std::error_code ec;
-  return !fileName.empty() && std::filesystem::exists(fileName, ec);
+  return !fileName.empty() && std::filesystem::is_regular_file(fileName, ec);
 }
 
 bool ReadFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes,
