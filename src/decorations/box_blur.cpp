@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "pipeline/error.h"
@@ -9,109 +10,123 @@
 namespace sw {
 namespace {
 
-// Window sums reach (2r + 1) x 255 and their products with q about 255 x 65536 + 127 (2r + 1);
-// 32 bits hold both up to kLargeRadius, and every radius in use is far below. Larger radii
-// take 64-bit sums so that any radius a caller passes stays exact.
+// A window sum S reaches (2r + 1) x 255. Up to radius 63 it fits 16 bits, and so does q, so
+// (S x q) >> 16 is one high-half multiply per channel; up to kLargeRadius S x q (about
+// 255 x 65536 + 127 (2r + 1)) fits 32 bits; beyond, 64-bit sums keep any radius exact.
+constexpr int kSmallRadius = 63;
 constexpr int kLargeRadius = 1 << 16;
 
-template <typename TSum>
-struct TChannelSums {
-  TSum C[4] = {0, 0, 0, 0};
+// Pixels are handled as their four bytes: the channels are independent, so the loops run over
+// bytes, which vectorises.
+using TBytes = std::uint8_t;
 
-  static TSum Channel(TColor32 p, int c) { return static_cast<TSum>((p >> (8 * c)) & 0xFF); }
-  void Add(TColor32 p, TSum times = 1) {
-    for (int c = 0; c < 4; ++c) C[c] += times * Channel(p, c);
-  }
-  void Remove(TColor32 p) {
-    for (int c = 0; c < 4; ++c) C[c] -= Channel(p, c);
-  }
-  // (S x q) >> 16 truncates; the clamp only matters for radii far beyond the ones in use.
-  TColor32 Scaled(TSum q) const {
-    TColor32 out = 0;
-    for (int c = 0; c < 4; ++c) {
-      out |= static_cast<TColor32>(std::min<TSum>((C[c] * q) >> 16, 255)) << (8 * c);
-    }
-    return out;
-  }
-};
+TBytes* BytesOf(TColor32* p) {
+  return reinterpret_cast<TBytes*>(p);
+}
+const TBytes* BytesOf(const TColor32* p) {
+  return reinterpret_cast<const TBytes*>(p);
+}
 
-// The window sum of position 0: r copies of the first pixel before the line, the pixels
-// 0 .. min(r, n - 1), and the last pixel repeated for the part of the window past the end.
+// (S x q) >> 16 truncates; the clamp only matters for radii far beyond the ones in use.
 template <typename TSum>
-TChannelSums<TSum> FirstWindow(const TColor32* in, int n, int r) {
-  TChannelSums<TSum> s;
-  s.Add(in[0], r);
-  for (int m = 0; m <= std::min(r, n - 1); ++m) s.Add(in[m]);
-  s.Add(in[n - 1], static_cast<TSum>(std::max(0, r - (n - 1))));
-  return s;
+TBytes Scaled(TSum sum, TSum q) {
+  using TProduct = std::conditional_t<sizeof(TSum) <= 4, std::int32_t, std::int64_t>;
+  return static_cast<TBytes>(
+      std::min<TProduct>((static_cast<TProduct>(sum) * static_cast<TProduct>(q)) >> 16, 255));
 }
 
 int Clamped(std::int64_t m, int n) {
   return static_cast<int>(std::clamp<std::int64_t>(m, 0, n - 1));
 }
 
-// One pass along a line of n pixels, in to out (distinct buffers), as running sums: the
-// window moves by one, gaining the pixel at x + r + 1 and losing the one at x - r.
+// For every column byte, emits the current window sum, then moves the window down one row.
+// Fixed blocks of 16 with a scalar tail let the compiler vectorise even at -O2.
 template <typename TSum>
-void BoxLine(const TColor32* in, TColor32* out, int n, int r, TSum q) {
-  TChannelSums<TSum> s = FirstWindow<TSum>(in, n, r);
-  for (int x = 0; x < n; ++x) {
-    out[x] = s.Scaled(q);
-    s.Add(in[Clamped(std::int64_t{x} + r + 1, n)]);
-    s.Remove(in[Clamped(std::int64_t{x} - r, n)]);
-  }
-}
-
-template <typename TSum>
-void BlurRows(TBitmap32& picture, int r, int passes, TSum q) {
-  const int w = picture.Width();
-  std::vector<TColor32> other(w);
-  for (int y = 0; y < picture.Height(); ++y) {
-    TColor32* row = picture.ScanLine(y);
-    for (int p = 0; p < passes; ++p) {
-      BoxLine(row, other.data(), w, r, q);
-      std::copy(other.begin(), other.end(), row);
+void ColumnStep(const TBytes* __restrict gained, const TBytes* __restrict lost,
+                TSum* __restrict sums, TBytes* __restrict out, int bytes, TSum q) {
+  constexpr int kBlock = 16;
+  int j = 0;
+  for (; j + kBlock <= bytes; j += kBlock) {
+    const TBytes* g = gained + j;
+    const TBytes* l = lost + j;
+    TSum* s = sums + j;
+    TBytes* o = out + j;
+    for (int k = 0; k < kBlock; ++k) {
+      o[k] = Scaled(s[k], q);
+      s[k] = static_cast<TSum>(s[k] + g[k] - l[k]);
     }
   }
+  for (; j < bytes; ++j) {
+    out[j] = Scaled(sums[j], q);
+    sums[j] = static_cast<TSum>(sums[j] + gained[j] - lost[j]);
+  }
 }
 
-// The columns are independent, so all of them advance together one row at a time, which
-// reads the picture row by row instead of striding down each column.
+// The window sums of row 0 for every column byte: r copies of the top row above the picture,
+// the rows 0 .. min(r, h - 1), and the bottom row repeated for the part past the end.
 template <typename TSum>
-void BlurColumnsOnce(TBitmap32& picture, const TBitmap32& before, int r, TSum q) {
-  const int w = picture.Width(), h = picture.Height();
-  std::vector<TChannelSums<TSum>> sums(w);
-  const TColor32* top = before.ScanLine(0);
-  const TColor32* bottom = before.ScanLine(h - 1);
-  for (int x = 0; x < w; ++x) {
-    sums[x].Add(top[x], r);
-    sums[x].Add(bottom[x], static_cast<TSum>(std::max(0, r - (h - 1))));
+void FirstWindows(const TBitmap32& picture, int r, std::vector<TSum>& sums) {
+  const int h = picture.Height();
+  const auto before = static_cast<TSum>(r), after = static_cast<TSum>(std::max(0, r - (h - 1)));
+  const TBytes* top = BytesOf(picture.ScanLine(0));
+  const TBytes* bottom = BytesOf(picture.ScanLine(h - 1));
+  for (std::size_t j = 0; j < sums.size(); ++j) {
+    sums[j] = static_cast<TSum>(before * top[j] + after * bottom[j]);
   }
   for (int m = 0; m <= std::min(r, h - 1); ++m) {
-    const TColor32* row = before.ScanLine(m);
-    for (int x = 0; x < w; ++x) sums[x].Add(row[x]);
+    const TBytes* row = BytesOf(picture.ScanLine(m));
+    for (std::size_t j = 0; j < sums.size(); ++j) sums[j] = static_cast<TSum>(sums[j] + row[j]);
   }
-  for (int y = 0; y < h; ++y) {
-    TColor32* out = picture.ScanLine(y);
-    const TColor32* gained = before.ScanLine(Clamped(std::int64_t{y} + r + 1, h));
-    const TColor32* lost = before.ScanLine(Clamped(std::int64_t{y} - r, h));
-    for (int x = 0; x < w; ++x) {
-      out[x] = sums[x].Scaled(q);
-      sums[x].Add(gained[x]);
-      sums[x].Remove(lost[x]);
+}
+
+// Passes down every column. The columns are independent, so all of them advance together one
+// row at a time, reading the picture row by row. Each pass reads the values from before it:
+// the rows still ahead are untouched, and the last min(r, h - 1) + 1 rows it has overwritten
+// are kept in a ring.
+template <typename TSum>
+void BlurColumns(TBitmap32& picture, int r, int passes, TSum q) {
+  const int w = picture.Width(), h = picture.Height(), bytes = 4 * w;
+  const int ringRows = std::min(r, h - 1) + 1;
+  std::vector<TColor32> ring(static_cast<std::size_t>(ringRows) * w);
+  auto slot = [&](int row) { return ring.data() + static_cast<std::size_t>(row % ringRows) * w; };
+  std::vector<TSum> sums(bytes);
+  for (int p = 0; p < passes; ++p) {
+    FirstWindows(picture, r, sums);
+    for (int y = 0; y < h; ++y) {
+      TColor32* row = picture.ScanLine(y);
+      std::memcpy(slot(y), row, static_cast<std::size_t>(bytes));
+      const TBytes* lost = BytesOf(slot(Clamped(std::int64_t{y} - r, h)));
+      // After the last row the sums are not needed; gaining what is lost leaves them alone.
+      const TBytes* gained =
+          y + 1 < h ? BytesOf(picture.ScanLine(Clamped(std::int64_t{y} + r + 1, h))) : lost;
+      ColumnStep(gained, lost, sums.data(), BytesOf(row), bytes, q);
     }
   }
+}
+
+// Rows become columns, so that the row stage runs through the same vectorised column code.
+TBitmap32 Transposed(const TBitmap32& picture) {
+  constexpr int kTile = 32;
+  const int w = picture.Width(), h = picture.Height();
+  TBitmap32 out(h, w);
+  for (int y0 = 0; y0 < h; y0 += kTile) {
+    for (int x0 = 0; x0 < w; x0 += kTile) {
+      for (int y = y0; y < std::min(h, y0 + kTile); ++y) {
+        const TColor32* in = picture.ScanLine(y);
+        for (int x = x0; x < std::min(w, x0 + kTile); ++x) out.Pixel(y, x) = in[x];
+      }
+    }
+  }
+  return out;
 }
 
 template <typename TSum>
 void Blur(TBitmap32& picture, int radius, int passes) {
-  const TSum q = BoxBlurReciprocal(radius);
-  BlurRows<TSum>(picture, radius, passes, q);
-  TBitmap32 before;
-  for (int p = 0; p < passes; ++p) {
-    before = picture;
-    BlurColumnsOnce<TSum>(picture, before, radius, q);
-  }
+  const auto q = static_cast<TSum>(BoxBlurReciprocal(radius));
+  TBitmap32 rows = Transposed(picture);
+  BlurColumns<TSum>(rows, radius, passes, q);
+  picture = Transposed(rows);
+  BlurColumns<TSum>(picture, radius, passes, q);
 }
 
 }  // namespace
@@ -125,7 +140,9 @@ std::int32_t BoxBlurReciprocal(int radius) {
 void BoxBlur(TBitmap32& picture, int radius, int passes) {
   if (radius < 0) throw Error("The blur radius must not be negative");
   if (radius == 0 || passes <= 0 || picture.Empty()) return;
-  if (radius <= kLargeRadius) {
+  if (radius <= kSmallRadius) {
+    Blur<std::int16_t>(picture, radius, passes);
+  } else if (radius <= kLargeRadius) {
     Blur<std::int32_t>(picture, radius, passes);
   } else {
     Blur<std::int64_t>(picture, radius, passes);

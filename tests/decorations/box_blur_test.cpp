@@ -77,8 +77,9 @@ TEST(BoxBlur, MatchesTheWindowSumsTakenTermByTerm) {
   struct Case {
     int width, height, radius, passes;
   };
-  for (const Case c : {Case{17, 13, 3, 3}, Case{5, 40, 7, 2}, Case{1, 9, 3, 3}, Case{9, 1, 2, 1},
-                       Case{1, 1, 4, 2}, Case{3, 2, 10, 3}}) {
+  for (const Case c :
+       {Case{17, 13, 3, 3}, Case{5, 40, 7, 2}, Case{1, 9, 3, 3}, Case{9, 1, 2, 1}, Case{1, 1, 4, 2},
+        Case{3, 2, 10, 3}, Case{150, 3, 70, 2}, Case{2, 140, 64, 1}}) {
     SCOPED_TRACE(::testing::Message()
                  << c.width << "x" << c.height << " r" << c.radius << " p" << c.passes);
     TBitmap32 b = Noise(c.width, c.height, 11);
