@@ -10,38 +10,63 @@
 namespace sw {
 namespace {
 
-// Division truncating toward zero. A power-of-two divisor becomes a shift with the sign
-// correction a compiler would emit; that keeps the common blur kernel (divisor 16) cheap.
-class TTruncatingDivisor {
- public:
-  explicit TTruncatingDivisor(int divisor) : divisor_(divisor) {
-    if (divisor > 0 && std::has_single_bit(static_cast<unsigned>(divisor))) {
-      shift_ = std::countr_zero(static_cast<unsigned>(divisor));
-    }
+// Division truncating toward zero by a power of two: a shift with the sign correction a
+// compiler would emit, which vectorises; the common blur kernel divides by 16.
+struct TShiftDivide {
+  int Shift;
+  template <typename TAcc>
+  TAcc operator()(TAcc s) const {
+    constexpr int kSignShift = 8 * sizeof(TAcc) - 1;
+    return static_cast<TAcc>((s + ((s >> kSignShift) & ((1 << Shift) - 1))) >> Shift);
   }
-  int operator()(int s) const {
-    if (shift_ >= 0) return (s + ((s >> 31) & ((1 << shift_) - 1))) >> shift_;
-    return s / divisor_;
-  }
-
- private:
-  int divisor_;
-  int shift_ = -1;
 };
 
-// One row of the convolution over the colour bytes of pixels 1 .. width - 2. above, row and
-// below are the unchanged copy's rows as bytes; alpha bytes are skipped.
-void ConvolveRow(const std::array<int, 9>& k, const TTruncatingDivisor& divide,
-                 const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                 int width, std::uint8_t* out) {
-  for (int x = 1; x < width - 1; ++x) {
-    for (int c = 0; c < 3; ++c) {
-      const int j = 4 * x + c;
-      const int s = k[0] * above[j - 4] + k[1] * above[j] + k[2] * above[j + 4] +
-                    k[3] * row[j - 4] + k[4] * row[j] + k[5] * row[j + 4] + k[6] * below[j - 4] +
-                    k[7] * below[j] + k[8] * below[j + 4];
-      out[j] = static_cast<std::uint8_t>(ClampToByte(divide(s)));
-    }
+struct TPlainDivide {
+  int Divisor;
+  template <typename TAcc>
+  TAcc operator()(TAcc s) const {
+    return static_cast<TAcc>(s / Divisor);
+  }
+};
+
+// One row of the convolution over the bytes of pixels 1 .. width - 2. above, row and below
+// are the unchanged copy's rows. Every byte is computed, then alpha bytes take back their
+// own value: this keeps the loop free of branches, in fixed blocks that vectorise at -O2.
+// TAcc is 16 bits when the kernel is small enough for every sum and product to fit, which
+// doubles the lanes per vector.
+template <typename TAcc, typename TDivide>
+void ConvolveRow(const std::array<int, 9>& kernel, TDivide divide,
+                 const std::uint8_t* __restrict above, const std::uint8_t* __restrict row,
+                 const std::uint8_t* __restrict below, int width, std::uint8_t* __restrict out) {
+  const auto k0 = static_cast<TAcc>(kernel[0]), k1 = static_cast<TAcc>(kernel[1]),
+             k2 = static_cast<TAcc>(kernel[2]), k3 = static_cast<TAcc>(kernel[3]),
+             k4 = static_cast<TAcc>(kernel[4]), k5 = static_cast<TAcc>(kernel[5]),
+             k6 = static_cast<TAcc>(kernel[6]), k7 = static_cast<TAcc>(kernel[7]),
+             k8 = static_cast<TAcc>(kernel[8]);
+  auto at = [&](int j) __attribute__((always_inline)) {
+    const auto s = static_cast<TAcc>(k0 * above[j - 4] + k1 * above[j] + k2 * above[j + 4] +
+                                     k3 * row[j - 4] + k4 * row[j] + k5 * row[j + 4] +
+                                     k6 * below[j - 4] + k7 * below[j] + k8 * below[j + 4]);
+    const TAcc d = divide(s);
+    const auto v = static_cast<std::uint8_t>(d < 0 ? 0 : (d > 255 ? 255 : d));
+    return (j & 3) == 3 ? row[j] : v;
+  };
+  constexpr int kBlock = 16;
+  const int end = 4 * (width - 1);
+  int j = 4;
+  for (; j + kBlock <= end; j += kBlock) {
+    for (int k = 0; k < kBlock; ++k) out[j + k] = at(j + k);
+  }
+  for (; j < end; ++j) out[j] = at(j);
+}
+
+template <typename TAcc, typename TDivide>
+void ConvolveRows(const std::array<int, 9>& kernel, TDivide divide, const TBitmap32& copy,
+                  TBitmap32& picture) {
+  const auto bytes = [&](int y) { return reinterpret_cast<const std::uint8_t*>(copy.ScanLine(y)); };
+  for (int y = 1; y < picture.Height() - 1; ++y) {
+    auto* out = reinterpret_cast<std::uint8_t*>(picture.ScanLine(y));
+    ConvolveRow<TAcc>(kernel, divide, bytes(y - 1), bytes(y), bytes(y + 1), picture.Width(), out);
   }
 }
 
@@ -57,15 +82,20 @@ void CopyPicture(TBitmap32& target, const TBitmap32& source, bool /*copyProperti
 
 void Convolve3x3(const std::array<int, 9>& kernel, int divisor, TBitmap32& picture) {
   if (divisor == 0) throw Error("The convolution divisor must not be 0");
-  const int width = picture.Width(), height = picture.Height();
-  if (width < 3 || height < 3) return;
+  if (picture.Width() < 3 || picture.Height() < 3) return;
   TBitmap32 copy;
   CopyPicture(copy, picture, true);
-  const TTruncatingDivisor divide(divisor);
-  const auto bytes = [&](int y) { return reinterpret_cast<const std::uint8_t*>(copy.ScanLine(y)); };
-  for (int y = 1; y < height - 1; ++y) {
-    auto* out = reinterpret_cast<std::uint8_t*>(picture.ScanLine(y));
-    ConvolveRow(kernel, divide, bytes(y - 1), bytes(y), bytes(y + 1), width, out);
+  int weight = 0;
+  for (const int k : kernel) weight += std::abs(k);
+  // 255 x the sum of |k| bounds every partial sum and product.
+  const bool narrow = weight <= 128;
+  if (divisor > 0 && std::has_single_bit(static_cast<unsigned>(divisor))) {
+    const TShiftDivide divide{std::countr_zero(static_cast<unsigned>(divisor))};
+    narrow ? ConvolveRows<std::int16_t>(kernel, divide, copy, picture)
+           : ConvolveRows<int>(kernel, divide, copy, picture);
+  } else {
+    narrow ? ConvolveRows<std::int16_t>(kernel, TPlainDivide{divisor}, copy, picture)
+           : ConvolveRows<int>(kernel, TPlainDivide{divisor}, copy, picture);
   }
 }
 
