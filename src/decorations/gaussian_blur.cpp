@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pipeline/error.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sw {
 namespace {
@@ -54,21 +59,56 @@ const TKernelTable& KernelTable() {
 constexpr int kLanes = 8;
 constexpr int kStride = kLanes * 4;
 
-// buffer holds positions -R .. n - 1 + R, kStride floats each; data points at position 0.
+// The sums of position i over all lanes, from the buffer's current contents, each channel
+// accumulated in single precision from the tap at -R to the tap at +R, each product rounded
+// before it is added; then cut toward zero and clamped to 0..255.
+#if defined(__SSE2__)
+// The eight accumulators are spelled out through a pack expansion, so that they stay in
+// registers even where the compiler does not unroll loops (-O2).
+template <std::size_t... V>
+void FilterPositionSse(const float* data, int i, int r, const float* w, float* out,
+                       std::index_sequence<V...>) {
+  __m128 sum[sizeof...(V)] = {(static_cast<void>(V), _mm_setzero_ps())...};
+  for (int m = -r; m <= r; ++m) {
+    const __m128 wm = _mm_set1_ps(w[m]);
+    const float* p = data + static_cast<std::ptrdiff_t>(i + m) * kStride;
+    ((sum[V] = _mm_add_ps(sum[V], _mm_mul_ps(wm, _mm_loadu_ps(p + 4 * V)))), ...);
+  }
+  const __m128 low = _mm_setzero_ps(), high = _mm_set1_ps(255.0f);
+  const auto store = [&](std::size_t v, __m128 s) {
+    const __m128 cut = _mm_cvtepi32_ps(_mm_cvttps_epi32(s));
+    _mm_storeu_ps(out + 4 * v, _mm_min_ps(_mm_max_ps(cut, low), high));
+  };
+  (store(V, sum[V]), ...);
+}
+
+void FilterPosition(const float* data, int i, int r, const float* w, float* out) {
+  FilterPositionSse(data, i, r, w, out, std::make_index_sequence<kStride / 4>{});
+}
+#else
+void FilterPosition(const float* data, int i, int r, const float* w, float* out) {
+  float sum[kStride] = {};
+  for (int m = -r; m <= r; ++m) {
+    const float wm = w[m];
+    const float* p = data + static_cast<std::ptrdiff_t>(i + m) * kStride;
+    for (int j = 0; j < kStride; ++j) sum[j] += wm * p[j];
+  }
+  for (int j = 0; j < kStride; ++j) {
+    out[j] = static_cast<float>(std::clamp(static_cast<int>(sum[j]), 0, 255));
+  }
+}
+#endif
+
+// Filters every lane in place, position by position. data points at position 0 of a buffer
+// that holds positions -R .. n - 1 + R, kStride floats each.
 void FilterLanes(float* data, int n, const TGaussianKernel& kernel) {
   const int r = kernel.HalfWidth;
   const float* w = kernel.Weights.data() + 100;
+  float result[kStride];
   for (int i = 0; i < n; ++i) {
-    float sum[kStride] = {};
-    for (int m = -r; m <= r; ++m) {
-      const float wm = w[m];
-      const float* p = data + static_cast<std::ptrdiff_t>(i + m) * kStride;
-      for (int j = 0; j < kStride; ++j) sum[j] += wm * p[j];
-    }
+    FilterPosition(data, i, r, w, result);
     float* out = data + static_cast<std::ptrdiff_t>(i) * kStride;
-    for (int j = 0; j < kStride; ++j) {
-      out[j] = static_cast<float>(std::clamp(static_cast<int>(sum[j]), 0, 255));
-    }
+    std::copy(result, result + kStride, out);
     // Positions before the line repeat its first pixel, which is now filtered.
     if (i == 0) {
       for (int m = -r; m < 0; ++m) std::copy(out, out + kStride, data + m * kStride);
