@@ -18,20 +18,20 @@ constexpr int kLargeRadius = 1 << 16;
 
 // Pixels are handled as their four bytes: the channels are independent, so the loops run over
 // bytes, which vectorises.
-using TBytes = std::uint8_t;
+using Bytes = std::uint8_t;
 
-TBytes* BytesOf(TColor32* p) {
-  return reinterpret_cast<TBytes*>(p);
+Bytes* BytesOf(TColor32* p) {
+  return reinterpret_cast<Bytes*>(p);
 }
-const TBytes* BytesOf(const TColor32* p) {
-  return reinterpret_cast<const TBytes*>(p);
+const Bytes* BytesOf(const TColor32* p) {
+  return reinterpret_cast<const Bytes*>(p);
 }
 
 // (S x q) >> 16 truncates; the clamp only matters for radii far beyond the ones in use.
 template <typename TSum>
-TBytes Scaled(TSum sum, TSum q) {
+Bytes Scaled(TSum sum, TSum q) {
   using TProduct = std::conditional_t<sizeof(TSum) <= 4, std::int32_t, std::int64_t>;
-  return static_cast<TBytes>(
+  return static_cast<Bytes>(
       std::min<TProduct>((static_cast<TProduct>(sum) * static_cast<TProduct>(q)) >> 16, 255));
 }
 
@@ -42,15 +42,15 @@ int Clamped(std::int64_t m, int n) {
 // For every column byte, emits the current window sum, then moves the window down one row.
 // Fixed blocks of 16 with a scalar tail let the compiler vectorise even at -O2.
 template <typename TSum>
-void ColumnStep(const TBytes* __restrict gained, const TBytes* __restrict lost,
-                TSum* __restrict sums, TBytes* __restrict out, int bytes, TSum q) {
+void ColumnStep(const Bytes* __restrict gained, const Bytes* __restrict lost, TSum* __restrict sums,
+                Bytes* __restrict out, int bytes, TSum q) {
   constexpr int kBlock = 16;
   int j = 0;
   for (; j + kBlock <= bytes; j += kBlock) {
-    const TBytes* g = gained + j;
-    const TBytes* l = lost + j;
+    const Bytes* g = gained + j;
+    const Bytes* l = lost + j;
     TSum* s = sums + j;
-    TBytes* o = out + j;
+    Bytes* o = out + j;
     for (int k = 0; k < kBlock; ++k) {
       o[k] = Scaled(s[k], q);
       s[k] = static_cast<TSum>(s[k] + g[k] - l[k]);
@@ -68,13 +68,13 @@ template <typename TSum>
 void FirstWindows(const TBitmap32& picture, int r, std::vector<TSum>& sums) {
   const int h = picture.Height();
   const auto before = static_cast<TSum>(r), after = static_cast<TSum>(std::max(0, r - (h - 1)));
-  const TBytes* top = BytesOf(picture.ScanLine(0));
-  const TBytes* bottom = BytesOf(picture.ScanLine(h - 1));
+  const Bytes* top = BytesOf(picture.ScanLine(0));
+  const Bytes* bottom = BytesOf(picture.ScanLine(h - 1));
   for (std::size_t j = 0; j < sums.size(); ++j) {
     sums[j] = static_cast<TSum>(before * top[j] + after * bottom[j]);
   }
   for (int m = 0; m <= std::min(r, h - 1); ++m) {
-    const TBytes* row = BytesOf(picture.ScanLine(m));
+    const Bytes* row = BytesOf(picture.ScanLine(m));
     for (std::size_t j = 0; j < sums.size(); ++j) sums[j] = static_cast<TSum>(sums[j] + row[j]);
   }
 }
@@ -95,9 +95,9 @@ void BlurColumns(TBitmap32& picture, int r, int passes, TSum q) {
     for (int y = 0; y < h; ++y) {
       TColor32* row = picture.ScanLine(y);
       std::memcpy(slot(y), row, static_cast<std::size_t>(bytes));
-      const TBytes* lost = BytesOf(slot(Clamped(std::int64_t{y} - r, h)));
+      const Bytes* lost = BytesOf(slot(Clamped(std::int64_t{y} - r, h)));
       // After the last row the sums are not needed; gaining what is lost leaves them alone.
-      const TBytes* gained =
+      const Bytes* gained =
           y + 1 < h ? BytesOf(picture.ScanLine(Clamped(std::int64_t{y} + r + 1, h))) : lost;
       ColumnStep(gained, lost, sums.data(), BytesOf(row), bytes, q);
     }

@@ -15,11 +15,11 @@
 namespace sw {
 namespace {
 
-using TKernelTable = std::array<TGaussianKernel, 256>;
+using KernelTable = std::array<GaussianKernel, 256>;
 
-TGaussianKernel MakeKernel(int sigma) {
-  TGaussianKernel kernel;
-  auto& w = kernel.Weights;
+GaussianKernel MakeKernel(int sigma) {
+  GaussianKernel kernel;
+  auto& w = kernel.weights;
   double total = 0;
   for (int k = -100; k <= 100; ++k) {
     const double t = static_cast<double>(k) / sigma;
@@ -35,7 +35,7 @@ TGaussianKernel MakeKernel(int sigma) {
     dropped += 2.0 * w[d + 100];
     --d;
   }
-  kernel.HalfWidth = static_cast<std::uint8_t>(d);
+  kernel.halfWidth = static_cast<std::uint8_t>(d);
 
   double kept = 0;
   for (int k = -d; k <= d; ++k) kept += w[k + 100];
@@ -44,9 +44,9 @@ TGaussianKernel MakeKernel(int sigma) {
 }
 
 // Built on first use; C++ guarantees that exactly one thread builds it.
-const TKernelTable& KernelTable() {
-  static const TKernelTable table = [] {
-    TKernelTable t;
+const KernelTable& Kernels() {
+  static const KernelTable table = [] {
+    KernelTable t;
     for (int sigma = 1; sigma < 256; ++sigma) t[sigma] = MakeKernel(sigma);
     return t;
   }();
@@ -101,9 +101,9 @@ void FilterPosition(const float* data, int i, int r, const float* w, float* out)
 
 // Filters every lane in place, position by position. data points at position 0 of a buffer
 // that holds positions -R .. n - 1 + R, kStride floats each.
-void FilterLanes(float* data, int n, const TGaussianKernel& kernel) {
-  const int r = kernel.HalfWidth;
-  const float* w = kernel.Weights.data() + 100;
+void FilterLanes(float* data, int n, const GaussianKernel& kernel) {
+  const int r = kernel.halfWidth;
+  const float* w = kernel.weights.data() + 100;
   float result[kStride];
   for (int i = 0; i < n; ++i) {
     FilterPosition(data, i, r, w, result);
@@ -116,10 +116,9 @@ void FilterLanes(float* data, int n, const TGaussianKernel& kernel) {
   }
 }
 
-class TLaneBuffer {
+class LaneBuffer {
  public:
-  TLaneBuffer(int n, int r)
-      : n_(n), r_(r), buffer_(static_cast<std::size_t>(n + 2 * r) * kStride) {}
+  LaneBuffer(int n, int r) : n_(n), r_(r), buffer_(static_cast<std::size_t>(n + 2 * r) * kStride) {}
 
   float* Data() { return buffer_.data() + static_cast<std::size_t>(r_) * kStride; }
 
@@ -147,9 +146,9 @@ class TLaneBuffer {
   std::vector<float> buffer_;
 };
 
-void BlurRows(TBitmap32& picture, const TGaussianKernel& kernel) {
+void BlurRows(TBitmap32& picture, const GaussianKernel& kernel) {
   const int w = picture.Width(), h = picture.Height();
-  TLaneBuffer lanes(w, kernel.HalfWidth);
+  LaneBuffer lanes(w, kernel.halfWidth);
   for (int y0 = 0; y0 < h; y0 += kLanes) {
     const int count = std::min(kLanes, h - y0);
     for (int l = 0; l < count; ++l) {
@@ -165,9 +164,9 @@ void BlurRows(TBitmap32& picture, const TGaussianKernel& kernel) {
   }
 }
 
-void BlurColumns(TBitmap32& picture, const TGaussianKernel& kernel) {
+void BlurColumns(TBitmap32& picture, const GaussianKernel& kernel) {
   const int w = picture.Width(), h = picture.Height();
-  TLaneBuffer lanes(h, kernel.HalfWidth);
+  LaneBuffer lanes(h, kernel.halfWidth);
   for (int x0 = 0; x0 < w; x0 += kLanes) {
     const int count = std::min(kLanes, w - x0);
     for (int y = 0; y < h; ++y) {
@@ -186,14 +185,14 @@ void BlurColumns(TBitmap32& picture, const TGaussianKernel& kernel) {
 }  // namespace
 
 void BuildGaussianKernels() {
-  KernelTable();
+  Kernels();
 }
 
-const TGaussianKernel& GaussianKernel(int sigma) {
+const GaussianKernel& GaussianKernelFor(int sigma) {
   if (sigma < 1 || sigma > 255) {
     throw Error("No Gaussian kernel for a standard deviation of " + std::to_string(sigma));
   }
-  return KernelTable()[sigma];
+  return Kernels()[sigma];
 }
 
 void GaussianBlur(TBitmap32& picture, int radius) {
@@ -201,14 +200,14 @@ void GaussianBlur(TBitmap32& picture, int radius) {
     throw Error("The blur radius " + std::to_string(radius) + " is outside 0 to 255");
   }
   if (radius == 0 || picture.Empty()) return;
-  const TGaussianKernel& kernel = GaussianKernel(radius);
+  const GaussianKernel& kernel = GaussianKernelFor(radius);
   BlurRows(picture, kernel);
   BlurColumns(picture, kernel);
 }
 
-void GaussianFilterLine(TColor32* line, int n, const TGaussianKernel& kernel) {
+void GaussianFilterLine(TColor32* line, int n, const GaussianKernel& kernel) {
   if (n <= 0) return;
-  TLaneBuffer lanes(n, kernel.HalfWidth);
+  LaneBuffer lanes(n, kernel.halfWidth);
   for (int i = 0; i < n; ++i) lanes.Put(0, i, line[i]);
   lanes.PadEnds();
   FilterLanes(lanes.Data(), n, kernel);

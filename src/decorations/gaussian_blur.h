@@ -8,12 +8,12 @@
 namespace sw {
 
 // One Gaussian of the table: the weights for the offsets -100 .. +100, of which only
-// -HalfWidth .. +HalfWidth are used; those sum to 1.
-struct TGaussianKernel {
-  std::uint8_t HalfWidth = 0;
-  std::array<float, 201> Weights{};
+// -halfWidth .. +halfWidth are used; those sum to 1.
+struct GaussianKernel {
+  std::uint8_t halfWidth = 0;
+  std::array<float, 201> weights{};
 
-  float Weight(int offset) const { return Weights[offset + 100]; }
+  float Weight(int offset) const { return weights[offset + 100]; }
 };
 
 // Fills the kernel table for the standard deviations 1 to 255. The program calls it at start;
@@ -21,7 +21,7 @@ struct TGaussianKernel {
 void BuildGaussianKernels();
 
 // The kernel for a standard deviation of 1 to 255 pixels (built on first use).
-const TGaussianKernel& GaussianKernel(int sigma);
+const GaussianKernel& GaussianKernelFor(int sigma);
 
 // Gaussian blur in place with a standard deviation of radius pixels (0 to 255; 0 changes
 // nothing), first along every row, then along every column. All four channels, alpha too, are
@@ -31,6 +31,6 @@ void GaussianBlur(TBitmap32& picture, int radius);
 // The line filter GaussianBlur runs on each row and column, on one line of n pixels. It works
 // in place from the first pixel to the last, so taps before the current position read values
 // this pass has already filtered; ends repeat the end pixels.
-void GaussianFilterLine(TColor32* line, int n, const TGaussianKernel& kernel);
+void GaussianFilterLine(TColor32* line, int n, const GaussianKernel& kernel);
 
 }  // namespace sw

@@ -17,20 +17,20 @@ int RoundedRatio(int value, int numerator, int denominator) {
 
 }  // namespace
 
-TPictureSize FitSize(int width, int height, int boxWidth, int boxHeight) {
+PictureSize FitSize(int width, int height, int boxWidth, int boxHeight) {
   int a = std::max(boxWidth, 0);
   int b = std::max(boxHeight, 0);
   if (a == 0) a = b;
   if (b == 0) b = a;
   if (width <= 0 || height <= 0 || a == 0) return {};
-  TPictureSize result{width, height};
+  PictureSize result{width, height};
   if (a < width) {
-    result.Width = a;
-    result.Height = RoundedRatio(height, width, a);
+    result.width = a;
+    result.height = RoundedRatio(height, width, a);
   }
-  if (b < result.Height) {
-    result.Height = b;
-    result.Width = RoundedRatio(width, height, b);
+  if (b < result.height) {
+    result.height = b;
+    result.width = RoundedRatio(width, height, b);
   }
   return result;
 }

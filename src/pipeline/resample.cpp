@@ -35,11 +35,11 @@ std::uint8_t ToByte(int sum) {
 }
 
 // Two neighbouring 16-bit weights in one 32-bit word, low one first, as pmaddwd pairs them.
-std::vector<std::int32_t> PairWeights(const TAxisWeights& axis) {
-  std::vector<std::int32_t> pairs(axis.Weights.size() / 2);
+std::vector<std::int32_t> PairWeights(const AxisWeights& axis) {
+  std::vector<std::int32_t> pairs(axis.weights.size() / 2);
   for (std::size_t p = 0; p < pairs.size(); ++p) {
-    const auto lo = static_cast<std::uint16_t>(axis.Weights[2 * p]);
-    const auto hi = static_cast<std::uint16_t>(axis.Weights[2 * p + 1]);
+    const auto lo = static_cast<std::uint16_t>(axis.weights[2 * p]);
+    const auto hi = static_cast<std::uint16_t>(axis.weights[2 * p + 1]);
     pairs[p] = static_cast<std::int32_t>(std::uint32_t{lo} | (std::uint32_t{hi} << 16));
   }
   return pairs;
@@ -57,12 +57,12 @@ void VerticalPortable(const std::uint8_t* const* rows, const std::int16_t* w, in
 }
 
 // One row of the horizontal pass, for the output pixels [first, last) of the rectangle.
-void HorizontalPortable(const std::uint8_t* line, const TAxisWeights& axis, int first, int last,
+void HorizontalPortable(const std::uint8_t* line, const AxisWeights& axis, int first, int last,
                         std::uint8_t* out) {
-  const int taps = axis.Taps;
+  const int taps = axis.taps;
   for (int i = first; i < last; ++i, out += 4) {
-    const std::uint8_t* p = line + static_cast<std::size_t>(axis.Start[i]) * 4;
-    const std::int16_t* w = axis.Weights.data() + static_cast<std::size_t>(i) * taps;
+    const std::uint8_t* p = line + static_cast<std::size_t>(axis.start[i]) * 4;
+    const std::int16_t* w = axis.weights.data() + static_cast<std::size_t>(i) * taps;
     int sum[4] = {0, 0, 0, 0};
     for (int k = 0; k < taps; ++k) {
       for (int c = 0; c < 4; ++c) sum[c] += w[k] * p[4 * k + c];
@@ -113,12 +113,12 @@ void VerticalSse2(const std::uint8_t* const* rows, const std::int16_t* w, const 
 
 // Per output pixel, four taps per step: the pixels p0 p1 p2 p3 are rearranged so that p0 and
 // p1 (and p2 and p3) sit side by side channel by channel, and pmaddwd weighs each pair.
-void HorizontalSse2(const std::uint8_t* line, const TAxisWeights& axis, const std::int32_t* pw,
+void HorizontalSse2(const std::uint8_t* line, const AxisWeights& axis, const std::int32_t* pw,
                     int first, int last, std::uint8_t* out) {
-  const int taps = axis.Taps;
+  const int taps = axis.taps;
   const __m128i zero = _mm_setzero_si128();
   for (int i = first; i < last; ++i, out += 4) {
-    const std::uint8_t* p = line + static_cast<std::size_t>(axis.Start[i]) * 4;
+    const std::uint8_t* p = line + static_cast<std::size_t>(axis.start[i]) * 4;
     const std::int32_t* w = pw + static_cast<std::size_t>(i) * (taps / 2);
     __m128i acc = _mm_set1_epi32(kHalf);
     int k = 0;
@@ -145,14 +145,14 @@ void HorizontalSse2(const std::uint8_t* line, const TAxisWeights& axis, const st
 
 #endif
 
-struct TRect {
-  int X0, Y0, X1, Y1;  // output positions inside the rectangle that land in the target
+struct Rect {
+  int x0, y0, x1, y1;  // output positions inside the rectangle that land in the target
 };
 
-class TResampler {
+class Resampler {
  public:
-  TResampler(const TBitmap32& source, int width, int height, TKernels kernels)
-      : source_(source), simd_(kernels == TKernels::Best) {
+  Resampler(const TBitmap32& source, int width, int height, Kernels kernels)
+      : source_(source), simd_(kernels == Kernels::Best) {
     if (width != source.Width()) {
       h_ = BuildAxisWeights(source.Width(), width);
       hPairs_ = PairWeights(h_);
@@ -160,22 +160,22 @@ class TResampler {
     if (height != source.Height()) {
       v_ = BuildAxisWeights(source.Height(), height);
       vPairs_ = PairWeights(v_);
-      rows_.resize(v_.Taps);
+      rows_.resize(v_.taps);
     }
     line_.assign((static_cast<std::size_t>(source.Width()) + kLinePadding) * 4, 0);
   }
 
-  void Run(TBitmap32& target, int x, int y, const TRect& r) {
+  void Run(TBitmap32& target, int x, int y, const Rect& r) {
     // Only the source columns that the visible output pixels read need the vertical pass.
-    int c0 = r.X0, c1 = r.X1;
-    if (!h_.Start.empty()) {
-      c0 = h_.Start[r.X0];
-      c1 = std::min(source_.Width(), h_.Start[r.X1 - 1] + h_.Taps);
+    int c0 = r.x0, c1 = r.x1;
+    if (!h_.start.empty()) {
+      c0 = h_.start[r.x0];
+      c1 = std::min(source_.Width(), h_.start[r.x1 - 1] + h_.taps);
     }
-    for (int oy = r.Y0; oy < r.Y1; ++oy) {
+    for (int oy = r.y0; oy < r.y1; ++oy) {
       VerticalRow(oy, c0 * 4, c1 * 4);
-      auto* out = reinterpret_cast<std::uint8_t*>(target.ScanLine(y + oy) + x + r.X0);
-      HorizontalRow(r.X0, r.X1, out);
+      auto* out = reinterpret_cast<std::uint8_t*>(target.ScanLine(y + oy) + x + r.x0);
+      HorizontalRow(r.x0, r.x1, out);
     }
   }
 
@@ -184,26 +184,26 @@ class TResampler {
     const auto bytes = [&](int row) {
       return reinterpret_cast<const std::uint8_t*>(source_.ScanLine(row));
     };
-    if (v_.Start.empty()) {
+    if (v_.start.empty()) {
       std::memcpy(line_.data() + begin, bytes(oy) + begin, static_cast<std::size_t>(end - begin));
       return;
     }
-    const int start = v_.Start[oy];
+    const int start = v_.start[oy];
     // Padding taps past a short picture's last row carry weight 0; any valid row serves.
-    for (int k = 0; k < v_.Taps; ++k) rows_[k] = bytes(std::min(start + k, source_.Height() - 1));
-    const std::int16_t* w = v_.Weights.data() + static_cast<std::size_t>(oy) * v_.Taps;
+    for (int k = 0; k < v_.taps; ++k) rows_[k] = bytes(std::min(start + k, source_.Height() - 1));
+    const std::int16_t* w = v_.weights.data() + static_cast<std::size_t>(oy) * v_.taps;
 #if defined(__SSE2__)
     if (simd_) {
-      const std::int32_t* pw = vPairs_.data() + static_cast<std::size_t>(oy) * (v_.Taps / 2);
-      VerticalSse2(rows_.data(), w, pw, v_.Taps, begin, end, line_.data());
+      const std::int32_t* pw = vPairs_.data() + static_cast<std::size_t>(oy) * (v_.taps / 2);
+      VerticalSse2(rows_.data(), w, pw, v_.taps, begin, end, line_.data());
       return;
     }
 #endif
-    VerticalPortable(rows_.data(), w, v_.Taps, begin, end, line_.data());
+    VerticalPortable(rows_.data(), w, v_.taps, begin, end, line_.data());
   }
 
   void HorizontalRow(int first, int last, std::uint8_t* out) {
-    if (h_.Start.empty()) {
+    if (h_.start.empty()) {
       std::memcpy(out, line_.data() + static_cast<std::size_t>(first) * 4,
                   static_cast<std::size_t>(last - first) * 4);
       return;
@@ -219,7 +219,7 @@ class TResampler {
 
   const TBitmap32& source_;
   bool simd_;
-  TAxisWeights h_, v_;  // empty when that direction keeps its size
+  AxisWeights h_, v_;  // empty when that direction keeps its size
   std::vector<std::int32_t> hPairs_, vPairs_;
   std::vector<const std::uint8_t*> rows_;
   std::vector<std::uint8_t> line_;  // the current row after the vertical pass
@@ -227,7 +227,7 @@ class TResampler {
 
 }  // namespace
 
-TAxisWeights BuildAxisWeights(int sourceSize, int targetSize) {
+AxisWeights BuildAxisWeights(int sourceSize, int targetSize) {
   const double scale = static_cast<double>(sourceSize) / targetSize;
   // When shrinking, the kernel is stretched so that it spans every source pixel that falls
   // between the output pixels; otherwise it would alias.
@@ -238,19 +238,19 @@ TAxisWeights BuildAxisWeights(int sourceSize, int targetSize) {
   auto first = [&](int i) { return static_cast<int>(std::ceil(centre(i) - support - 0.5)); };
   auto last = [&](int i) { return static_cast<int>(std::floor(centre(i) + support - 0.5)); };
 
-  TAxisWeights axis;
+  AxisWeights axis;
   for (int i = 0; i < targetSize; ++i) {
     const int lo = std::max(first(i), 0), hi = std::min(last(i), sourceSize - 1);
-    axis.Taps = std::max(axis.Taps, hi - lo + 1);
+    axis.taps = std::max(axis.taps, hi - lo + 1);
   }
-  axis.Taps += axis.Taps % 2;
-  axis.Start.resize(targetSize);
-  axis.Weights.assign(static_cast<std::size_t>(targetSize) * axis.Taps, 0);
+  axis.taps += axis.taps % 2;
+  axis.start.resize(targetSize);
+  axis.weights.assign(static_cast<std::size_t>(targetSize) * axis.taps, 0);
 
-  std::vector<double> w(axis.Taps);
+  std::vector<double> w(axis.taps);
   for (int i = 0; i < targetSize; ++i) {
-    const int start = std::min(std::max(first(i), 0), std::max(0, sourceSize - axis.Taps));
-    axis.Start[i] = start;
+    const int start = std::min(std::max(first(i), 0), std::max(0, sourceSize - axis.taps));
+    axis.start[i] = start;
     std::fill(w.begin(), w.end(), 0.0);
     double total = 0;
     for (int j = first(i); j <= last(i); ++j) {
@@ -261,12 +261,12 @@ TAxisWeights BuildAxisWeights(int sourceSize, int targetSize) {
     }
     // Rounding the running total, not each weight, makes the integers sum to exactly kOne,
     // so that a uniform picture stays uniform.
-    std::int16_t* out = axis.Weights.data() + static_cast<std::size_t>(i) * axis.Taps;
+    std::int16_t* out = axis.weights.data() + static_cast<std::size_t>(i) * axis.taps;
     double running = 0;
     long previous = 0;
-    for (int k = 0; k < axis.Taps; ++k) {
+    for (int k = 0; k < axis.taps; ++k) {
       running += w[k] / total;
-      const long now = (k == axis.Taps - 1) ? kOne : std::lround(running * kOne);
+      const long now = (k == axis.taps - 1) ? kOne : std::lround(running * kOne);
       out[k] = static_cast<std::int16_t>(now - previous);
       previous = now;
     }
@@ -275,7 +275,7 @@ TAxisWeights BuildAxisWeights(int sourceSize, int targetSize) {
 }
 
 void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, int width,
-                     int height, TKernels kernels) {
+                     int height, Kernels kernels) {
   if (source.Empty()) throw Error("There is no picture to resample");
   if (!PictureSizeAllowed(width, height)) {
     throw Error("Cannot resample a picture to " + std::to_string(width) + " x " +
@@ -286,15 +286,15 @@ void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, i
     from = static_cast<int>(std::clamp<std::int64_t>(-pos, 0, size));
     to = static_cast<int>(std::clamp<std::int64_t>(limit - pos, 0, size));
   };
-  TRect r{};
-  clip(x, width, target.Width(), r.X0, r.X1);
-  clip(y, height, target.Height(), r.Y0, r.Y1);
-  if (r.X0 >= r.X1 || r.Y0 >= r.Y1) return;
+  Rect r{};
+  clip(x, width, target.Width(), r.x0, r.x1);
+  clip(y, height, target.Height(), r.y0, r.y1);
+  if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
   if (width == source.Width() && height == source.Height()) {
     target.CopyFrom(x, y, source);
     return;
   }
-  TResampler(source, width, height, kernels).Run(target, x, y, r);
+  Resampler(source, width, height, kernels).Run(target, x, y, r);
 }
 
 }  // namespace resample_detail
@@ -302,7 +302,7 @@ void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, i
 void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, int width,
                      int height) {
   resample_detail::ResampleLanczos(source, target, x, y, width, height,
-                                   resample_detail::TKernels::Best);
+                                   resample_detail::Kernels::Best);
 }
 
 }  // namespace sw

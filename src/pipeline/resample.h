@@ -18,24 +18,24 @@ void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, i
 namespace resample_detail {
 
 // Weights of one direction: output position i reads the source positions
-// Start[i] .. Start[i] + Taps - 1 with the weights Weights[i * Taps + k], which sum to
+// start[i] .. start[i] + taps - 1 with the weights weights[i * taps + k], which sum to
 // 1 << kWeightBits. Positions outside the source are folded onto the edge pixels.
-struct TAxisWeights {
-  int Taps = 0;  // even, so that the vector kernels can take taps in pairs
-  std::vector<int> Start;
-  std::vector<std::int16_t> Weights;
+struct AxisWeights {
+  int taps = 0;  // even, so that the vector kernels can take taps in pairs
+  std::vector<int> start;
+  std::vector<std::int16_t> weights;
 };
 
 constexpr int kWeightBits = 14;
 
-TAxisWeights BuildAxisWeights(int sourceSize, int targetSize);
+AxisWeights BuildAxisWeights(int sourceSize, int targetSize);
 
 // Which inner loops run: the SSE2 ones where the processor has them, or the portable ones.
 // Both give identical results; the switch exists so that tests can compare them.
-enum class TKernels { Best, Portable };
+enum class Kernels { Best, Portable };
 
 void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, int width,
-                     int height, TKernels kernels);
+                     int height, Kernels kernels);
 
 }  // namespace resample_detail
 }  // namespace sw

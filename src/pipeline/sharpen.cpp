@@ -12,20 +12,20 @@ namespace {
 
 // Division truncating toward zero by a power of two: a shift with the sign correction a
 // compiler would emit, which vectorises; the common blur kernel divides by 16.
-struct TShiftDivide {
-  int Shift;
+struct ShiftDivide {
+  int shift;
   template <typename TAcc>
   TAcc operator()(TAcc s) const {
     constexpr int kSignShift = 8 * sizeof(TAcc) - 1;
-    return static_cast<TAcc>((s + ((s >> kSignShift) & ((1 << Shift) - 1))) >> Shift);
+    return static_cast<TAcc>((s + ((s >> kSignShift) & ((1 << shift) - 1))) >> shift);
   }
 };
 
-struct TPlainDivide {
-  int Divisor;
+struct PlainDivide {
+  int divisor;
   template <typename TAcc>
   TAcc operator()(TAcc s) const {
-    return static_cast<TAcc>(s / Divisor);
+    return static_cast<TAcc>(s / divisor);
   }
 };
 
@@ -90,12 +90,12 @@ void Convolve3x3(const std::array<int, 9>& kernel, int divisor, TBitmap32& pictu
   // 255 x the sum of |k| bounds every partial sum and product.
   const bool narrow = weight <= 128;
   if (divisor > 0 && std::has_single_bit(static_cast<unsigned>(divisor))) {
-    const TShiftDivide divide{std::countr_zero(static_cast<unsigned>(divisor))};
+    const ShiftDivide divide{std::countr_zero(static_cast<unsigned>(divisor))};
     narrow ? ConvolveRows<std::int16_t>(kernel, divide, copy, picture)
            : ConvolveRows<int>(kernel, divide, copy, picture);
   } else {
-    narrow ? ConvolveRows<std::int16_t>(kernel, TPlainDivide{divisor}, copy, picture)
-           : ConvolveRows<int>(kernel, TPlainDivide{divisor}, copy, picture);
+    narrow ? ConvolveRows<std::int16_t>(kernel, PlainDivide{divisor}, copy, picture)
+           : ConvolveRows<int>(kernel, PlainDivide{divisor}, copy, picture);
   }
 }
 

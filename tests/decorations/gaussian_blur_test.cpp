@@ -17,7 +17,7 @@ TBitmap32 Noise(int width, int height, unsigned seed) {
   return b;
 }
 
-TEST(GaussianKernels, HalfWidths) {
+TEST(GaussianKernels, halfWidths) {
   struct Case {
     int sigma, halfWidth;
   };
@@ -25,12 +25,12 @@ TEST(GaussianKernels, HalfWidths) {
                        Case{7, 21}, Case{8, 24}, Case{9, 27}, Case{10, 30}, Case{20, 61},
                        Case{30, 89}, Case{40, 97}, Case{50, 99}, Case{255, 99}}) {
     SCOPED_TRACE(c.sigma);
-    EXPECT_EQ(GaussianKernel(c.sigma).HalfWidth, c.halfWidth);
+    EXPECT_EQ(GaussianKernelFor(c.sigma).halfWidth, c.halfWidth);
   }
 }
 
 TEST(GaussianKernels, WeightsOfSigmaOne) {
-  const TGaussianKernel& k = GaussianKernel(1);
+  const GaussianKernel& k = GaussianKernelFor(1);
   EXPECT_NEAR(k.Weight(0), 0.402620, 5e-7);
   EXPECT_NEAR(k.Weight(1), 0.244201, 5e-7);
   EXPECT_NEAR(k.Weight(-1), 0.244201, 5e-7);
@@ -40,39 +40,39 @@ TEST(GaussianKernels, WeightsOfSigmaOne) {
 
 TEST(GaussianKernels, UsedWeightsSumToOne) {
   for (int sigma = 1; sigma < 256; ++sigma) {
-    const TGaussianKernel& k = GaussianKernel(sigma);
+    const GaussianKernel& k = GaussianKernelFor(sigma);
     double sum = 0;
-    for (int m = -k.HalfWidth; m <= k.HalfWidth; ++m) sum += k.Weight(m);
+    for (int m = -k.halfWidth; m <= k.halfWidth; ++m) sum += k.Weight(m);
     ASSERT_NEAR(sum, 1.0, 1e-5) << sigma;
   }
-  EXPECT_THROW(GaussianKernel(0), Error);
-  EXPECT_THROW(GaussianKernel(256), Error);
+  EXPECT_THROW(GaussianKernelFor(0), Error);
+  EXPECT_THROW(GaussianKernelFor(256), Error);
 }
 
 TEST(GaussianKernels, BuildingAgainFromSeveralThreadsIsHarmless) {
-  const TGaussianKernel* before = &GaussianKernel(7);
+  const GaussianKernel* before = &GaussianKernelFor(7);
   std::thread a(BuildGaussianKernels), b(BuildGaussianKernels);
   BuildGaussianKernels();
   a.join();
   b.join();
-  EXPECT_EQ(&GaussianKernel(7), before);
-  EXPECT_EQ(GaussianKernel(7).HalfWidth, 21);
+  EXPECT_EQ(&GaussianKernelFor(7), before);
+  EXPECT_EQ(GaussianKernelFor(7).halfWidth, 21);
 }
 
 TEST(GaussianBlur, LineFilterWorksInPlaceFromLeftToRight) {
   std::vector<TColor32> line(21, 0);
   line[10] = 255;
-  GaussianFilterLine(line.data(), 21, GaussianKernel(2));
+  GaussianFilterLine(line.data(), 21, GaussianKernelFor(2));
   const int expected[] = {0, 0, 0, 0, 0, 2, 7, 18, 35, 54, 66, 21, 16, 11, 7, 4, 2, 1, 0, 0, 0};
   for (int i = 0; i < 21; ++i) EXPECT_EQ(line[i], static_cast<TColor32>(expected[i])) << i;
 }
 
 // The filter written out plainly on one line of one channel, for comparison.
-void ReferenceLine(std::vector<float>& v, const TGaussianKernel& k) {
+void ReferenceLine(std::vector<float>& v, const GaussianKernel& k) {
   const int n = static_cast<int>(v.size());
   for (int i = 0; i < n; ++i) {
     float s = 0;
-    for (int m = -k.HalfWidth; m <= k.HalfWidth; ++m)
+    for (int m = -k.halfWidth; m <= k.halfWidth; ++m)
       s += k.Weight(m) * v[std::clamp(i + m, 0, n - 1)];
     v[i] = static_cast<float>(std::clamp(static_cast<int>(s), 0, 255));
   }
@@ -86,7 +86,7 @@ TEST(GaussianBlur, MatchesTheLineFilterOverRowsThenColumns) {
                        Case{12, 1, 2}, Case{5, 5, 60}}) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " r" << c.radius);
     TBitmap32 b = Noise(c.width, c.height, 21);
-    const TGaussianKernel& k = GaussianKernel(c.radius);
+    const GaussianKernel& k = GaussianKernelFor(c.radius);
     TBitmap32 want = b;
     for (int ch = 0; ch < 4; ++ch) {
       auto get = [&](int x, int y) {

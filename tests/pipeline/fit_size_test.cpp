@@ -7,7 +7,7 @@ namespace {
 
 struct FitCase {
   int width, height, boxWidth, boxHeight;
-  TPictureSize expected;
+  PictureSize expected;
 };
 
 TEST(FitSize, Table) {
@@ -39,9 +39,9 @@ TEST(FitSize, Table) {
   for (const FitCase& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << c.width << " x " << c.height << " into " << c.boxWidth << " x " << c.boxHeight);
-    const TPictureSize got = FitSize(c.width, c.height, c.boxWidth, c.boxHeight);
-    EXPECT_EQ(got.Width, c.expected.Width);
-    EXPECT_EQ(got.Height, c.expected.Height);
+    const PictureSize got = FitSize(c.width, c.height, c.boxWidth, c.boxHeight);
+    EXPECT_EQ(got.width, c.expected.width);
+    EXPECT_EQ(got.height, c.expected.height);
   }
 }
 

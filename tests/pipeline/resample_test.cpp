@@ -10,7 +10,7 @@
 namespace sw {
 namespace {
 
-using resample_detail::TKernels;
+using resample_detail::Kernels;
 
 TBitmap32 Noise(int width, int height, unsigned seed) {
   TBitmap32 b(width, height);
@@ -219,8 +219,8 @@ TEST(ResampleLanczos, VectorAndPortableKernelsAgree) {
     SCOPED_TRACE(Describe(c));
     const TBitmap32 source = Noise(c.srcW, c.srcH, 9);
     TBitmap32 best(c.dstW + 3, c.dstH + 2, 7), portable(c.dstW + 3, c.dstH + 2, 7);
-    resample_detail::ResampleLanczos(source, best, 2, 1, c.dstW, c.dstH, TKernels::Best);
-    resample_detail::ResampleLanczos(source, portable, 2, 1, c.dstW, c.dstH, TKernels::Portable);
+    resample_detail::ResampleLanczos(source, best, 2, 1, c.dstW, c.dstH, Kernels::Best);
+    resample_detail::ResampleLanczos(source, portable, 2, 1, c.dstW, c.dstH, Kernels::Portable);
     EXPECT_EQ(best, portable);
   }
 }
@@ -230,16 +230,16 @@ TEST(ResampleLanczos, WeightsSumToOneAndWidenWhenShrinking) {
                            SizeCase{30000, 1, 1, 1}, SizeCase{7, 1, 3, 1}}) {
     SCOPED_TRACE(Describe(c));
     const auto axis = resample_detail::BuildAxisWeights(c.srcW, c.dstW);
-    ASSERT_EQ(axis.Start.size(), static_cast<std::size_t>(c.dstW));
+    ASSERT_EQ(axis.start.size(), static_cast<std::size_t>(c.dstW));
     for (int i = 0; i < c.dstW; ++i) {
       int sum = 0;
-      for (int k = 0; k < axis.Taps; ++k) sum += axis.Weights[i * axis.Taps + k];
+      for (int k = 0; k < axis.taps; ++k) sum += axis.weights[i * axis.taps + k];
       EXPECT_EQ(sum, 1 << resample_detail::kWeightBits);
-      EXPECT_GE(axis.Start[i], 0);
+      EXPECT_GE(axis.start[i], 0);
     }
     const double scale = std::max(1.0, double(c.srcW) / c.dstW);
-    EXPECT_GE(axis.Taps, std::min<int>(c.srcW, static_cast<int>(6 * scale) - 1));
-    EXPECT_LE(axis.Taps, std::min<int>(c.srcW + 1, static_cast<int>(6 * scale) + 2));
+    EXPECT_GE(axis.taps, std::min<int>(c.srcW, static_cast<int>(6 * scale) - 1));
+    EXPECT_LE(axis.taps, std::min<int>(c.srcW + 1, static_cast<int>(6 * scale) + 2));
   }
 }
 
