@@ -15,6 +15,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DSHRINKWELL_FUZZ=ON -DSHRINKWELL_BENCH=OFF >/dev/null
 cmake --build build-fuzz --parallel 2 --target "${targets[@]/%/_fuzzer}"
 
+status=0
 for name in "${targets[@]}"; do
   work="build-fuzz/corpus/$name"
   findings="fuzz/findings/$name"
@@ -23,5 +24,6 @@ for name in "${targets[@]}"; do
   # The seed corpus is only read; what the fuzzer learns goes to build-fuzz/corpus.
   "build-fuzz/fuzz/${name}_fuzzer" "$work" "fuzz/corpus/$name" "tests/data/regress/$name" \
     -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=4096 -timeout=30 \
-    -artifact_prefix="$findings/" -print_final_stats=1 || true
+    -artifact_prefix="$findings/" -print_final_stats=1 || { status=1; echo "== $name: finding"; }
 done
+exit $status

@@ -155,13 +155,28 @@ void DecodePaletteRow(const std::uint8_t* src, int width, int bits,
   }
 }
 
+std::uint64_t RowSize(const BmpHeader& h) {
+  return (static_cast<std::uint64_t>(h.width) * h.bitCount + 31) / 32 * 4;
+}
+
+// Before anything is allocated: the pixels must be in the file, RLE data within the ratio
+// a run can reach (one byte pair gives at most 255 pixels).
+void CheckDataSize(const TByteReader& in, const BmpHeader& h) {
+  const std::uint64_t available = in.Size() - h.pixelOffset;
+  if (h.compression == kBiRle8 || h.compression == kBiRle4) {
+    CheckCompressionRatio(in.FileName(), static_cast<std::uint64_t>(h.width) * h.height, available,
+                          128);
+    return;
+  }
+  // The padding of the last row may be missing; its pixels may not.
+  const std::uint64_t lastRow = (static_cast<std::uint64_t>(h.width) * h.bitCount + 7) / 8;
+  if (RowSize(h) * (h.height - 1) + lastRow > available) in.Fail("file truncated");
+}
+
 void DecodeUncompressed(TByteReader& in, const BmpHeader& h,
                         const std::array<TColor32, 256>& palette, TBitmap32& pic) {
   const int w = pic.Width(), hgt = pic.Height();
-  const std::uint64_t rowSize = (static_cast<std::uint64_t>(w) * h.bitCount + 31) / 32 * 4;
-  const std::uint64_t lastRow = (static_cast<std::uint64_t>(w) * h.bitCount + 7) / 8;
-  // The padding of the last row may be missing; its pixels may not.
-  if (rowSize * (hgt - 1) + lastRow > in.Size() - h.pixelOffset) in.Fail("file truncated");
+  const std::uint64_t rowSize = RowSize(h);
 
   std::array<std::uint32_t, 4> masks = h.masks;
   if (h.compression == kBiRgb) {
@@ -246,12 +261,8 @@ void ReadBmpMemory(const std::uint8_t* data, std::size_t size, const std::string
   const BmpHeader h = ReadHeader(in);
   CheckHeader(in, h);
   const std::array<TColor32, 256> palette = ReadPalette(in, h);
+  CheckDataSize(in, h);
   const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
-  if (rle) {
-    // One RLE byte pair yields at most 255 pixels.
-    CheckCompressionRatio(nameForErrors, static_cast<std::uint64_t>(h.width) * h.height,
-                          size - h.pixelOffset, 128);
-  }
   TBitmap32 pic(static_cast<int>(h.width), static_cast<int>(h.height));
   if (rle) {
     DecodeRle(in, h, palette, pic);
@@ -262,7 +273,7 @@ void ReadBmpMemory(const std::uint8_t* data, std::size_t size, const std::string
 }
 
 void ReadBmpFile(const std::string& fileName, TBitmap32& target) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+  const TFileBytes bytes = ReadFileBytes(fileName);
   ReadBmpMemory(bytes.data(), bytes.size(), fileName, target);
 }
 

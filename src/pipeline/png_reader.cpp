@@ -135,7 +135,7 @@ void ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::string
 }
 
 void ReadPngFile(const std::string& fileName, TBitmap32& target) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+  const TFileBytes bytes = ReadFileBytes(fileName);
   ReadPngMemory(bytes.data(), bytes.size(), fileName, target);
 }
 

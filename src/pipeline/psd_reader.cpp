@@ -218,7 +218,7 @@ void ReadPsdMemory(const std::uint8_t* data, std::size_t size, const std::string
 }
 
 void ReadPsdFile(const std::string& fileName, TBitmap32& target) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+  const TFileBytes bytes = ReadFileBytes(fileName);
   ReadPsdMemory(bytes.data(), bytes.size(), fileName, target);
 }
 

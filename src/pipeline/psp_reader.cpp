@@ -349,7 +349,7 @@ void ReadPspMemory(const std::uint8_t* data, std::size_t size, const std::string
 }
 
 void ReadPspFile(const std::string& fileName, TBitmap32& target) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+  const TFileBytes bytes = ReadFileBytes(fileName);
   ReadPspMemory(bytes.data(), bytes.size(), fileName, target);
 }
 

@@ -12,7 +12,7 @@ void ThrowFileError(const std::string& fileName, const std::string& what) {
   throw Error("\"" + fileName + "\": " + what);
 }
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName) {
+TFileBytes ReadFileBytes(const std::string& fileName) {
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
@@ -23,8 +23,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName) {
   if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
     ThrowFileError(fileName, "cannot read file");
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+  TFileBytes bytes(static_cast<std::size_t>(length));
+  if (bytes.size() > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     ThrowFileError(fileName, "cannot read file");
   }
   return bytes;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,23 @@ namespace sw {
 // Throws sw::Error with the text "<file>": <what>.
 [[noreturn]] void ThrowFileError(const std::string& fileName, const std::string& what);
 
+// A file's bytes. Unlike a vector it does not clear the memory first: for a picture of
+// tens of megabytes that pass is measurable.
+class TFileBytes {
+ public:
+  explicit TFileBytes(std::size_t size)
+      : bytes_(new std::uint8_t[size > 0 ? size : 1]), size_(size) {}
+  std::uint8_t* data() { return bytes_.get(); }
+  const std::uint8_t* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_;
+};
+
 // The whole file; "cannot open file" / "cannot read file" on failure.
-std::vector<std::uint8_t> ReadFileBytes(const std::string& fileName);
+TFileBytes ReadFileBytes(const std::string& fileName);
 
 // Throws "picture size W x H is not supported" unless PictureSizeAllowed(width, height).
 void CheckPictureSize(const std::string& fileName, std::int64_t width, std::int64_t height);

@@ -124,18 +124,24 @@ class RgbaImage {
 void ConvertRaster(TBitmap32& pic, bool premultiplied) {
   TColor32* p = pic.Bits();
   const std::size_t count = static_cast<std::size_t>(pic.Width()) * pic.Height();
+  if (!premultiplied) {
+    // Kept apart so that the compiler can vectorise the plain swap of red and blue.
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t v = p[i];
+      p[i] = (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t v = p[i];
     const std::uint32_t a = v >> 24;
     std::uint32_t r = v & 0xFF, g = (v >> 8) & 0xFF, b = (v >> 16) & 0xFF;
-    if (premultiplied && a != 255) {
-      if (a == 0) {
-        r = g = b = 0;
-      } else {
-        r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
-        g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
-        b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
-      }
+    if (a == 0) {
+      r = g = b = 0;
+    } else if (a != 255) {
+      r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
+      g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
+      b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
     }
     p[i] = (a << 24) | (r << 16) | (g << 8) | b;
   }
@@ -176,7 +182,7 @@ void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::strin
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &src);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 30);
   std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt(nameForErrors.c_str(), "rm", &src, TiffRead, TiffWrite, TiffSeek, TiffClose,
+      TIFFClientOpenExt(nameForErrors.c_str(), "r", &src, TiffRead, TiffWrite, TiffSeek, TiffClose,
                         TiffSize, TiffMap, TiffUnmap, options.get()));
   if (!tif) ThrowTiffError(nameForErrors, src, "cannot open");
   CheckTiffSize(nameForErrors, tif.get(), size);
@@ -199,7 +205,7 @@ void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::strin
 }
 
 void ReadTiffFile(const std::string& fileName, TBitmap32& target) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(fileName);
+  const TFileBytes bytes = ReadFileBytes(fileName);
   ReadTiffMemory(bytes.data(), bytes.size(), fileName, target);
 }
 

@@ -178,6 +178,7 @@ TEST(DamagedFiles, EveryReaderReportsTheFileAndTheFault) {
       {"pixels.bmp", Truncated(bmp, 70), "file truncated"},
       {"zero.bmp", Bmp24(0, 4), "picture size 0 x 4 is not supported"},
       {"huge.bmp", Bmp24(100000, 100000), "is not supported"},
+      {"claims.bmp", Bmp24(20000, 20000), "file truncated"},
       {"negative.bmp", Patched(bmp, 18, {0xFB, 0xFF, 0xFF, 0xFF}), "is not supported"},
       {"bits.bmp", Patched(bmp, 28, {7, 0}), "bad BMP bit count 7"},
       {"header_size.bmp", Patched(bmp, 14, {200, 0}), "wrong BMP header size"},
