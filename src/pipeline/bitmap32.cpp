@@ -33,7 +33,9 @@ void TBitmap32::SetSize(int width, int height) {
   pixels_.assign(static_cast<std::size_t>(width) * height, 0);
 }
 
-void TBitmap32::Clear(TColor32 fill) { std::fill(pixels_.begin(), pixels_.end(), fill); }
+void TBitmap32::Clear(TColor32 fill) {
+  std::fill(pixels_.begin(), pixels_.end(), fill);
+}
 
 void TBitmap32::Rotate90() {
   // New width is the old height; the old bottom-left pixel becomes the new top-left.
@@ -47,7 +49,9 @@ void TBitmap32::Rotate90() {
   std::swap(width_, height_);
 }
 
-void TBitmap32::Rotate180() { std::reverse(pixels_.begin(), pixels_.end()); }
+void TBitmap32::Rotate180() {
+  std::reverse(pixels_.begin(), pixels_.end());
+}
 
 void TBitmap32::Rotate270() {
   std::vector<TColor32> turned(pixels_.size());

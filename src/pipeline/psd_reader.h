@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pipeline/bitmap32.h"
+
+namespace sw {
+
+// Photoshop (PSD) and PhotoDeluxe (PDD) files: the merged picture in bitmap, grey,
+// duotone, indexed, RGB and CMYK modes at 1, 8 and 16 bits per channel, raw or RLE.
+// On failure target is left as it was and sw::Error names the file and the fault.
+void ReadPsdFile(const std::string& fileName, TBitmap32& target);
+void ReadPsdMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                   TBitmap32& target);
+
+}  // namespace sw

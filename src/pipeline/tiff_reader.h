@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pipeline/bitmap32.h"
+
+namespace sw {
+
+// The first picture of a TIFF file, whatever its layout (strips or tiles), compression
+// and colour model, through libtiff; 16-bit samples are reduced to 8.
+// On failure target is left as it was and sw::Error names the file and the fault.
+void ReadTiffFile(const std::string& fileName, TBitmap32& target);
+void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                    TBitmap32& target);
+
+}  // namespace sw
