@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/error_report.h"
 #include "app/ini_file.h"
+#include "app/multilanguage.h"
 #include "app/program_folder.h"
 #include "app/settings_name.h"
 
@@ -38,12 +39,33 @@ QStringList FromStd(const std::vector<std::string>& list) {
   return out;
 }
 
+const QStringList kEnglishScript = {
+    "[english]",
+    "Str1 = 'Unknown file extension:'",
+    "Str2 = 'KB'",
+    "Str3 = 'Finished\\n%1% Files(s) converted'",
+    "Str4 = 'Convert all'",
+    "Str5 = 'There allready exists a file with the name:\\n%1%\\n\\nDo you like to overwrite this file?'",
+    "Str6 = 'File exists'",
+    "Str7 = 'Select Directory'",
+    "Str8 = 'Aborted\\n%1% Files(s) converted'",
+};
+
 }  // namespace
 
 TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QWidget(parent) {
   setObjectName("frmRessource");
   setWindowFlag(Qt::Window);
   hide();
+  lng = new TMultilanguage(this, "lng");
+  lng->SetScript(kEnglishScript);
+  // Every message text follows the current language, and is empty where it has no entry.
+  connect(lng, &TMultilanguage::translated, this, [this] {
+    for (int i = 1; i <= 8; ++i) {
+      const QString key = QStringLiteral("Str%1").arg(i);
+      *MessageText(key) = lng->GetText(key);
+    }
+  });
   QStringList args = arguments.isEmpty() ? QCoreApplication::arguments() : arguments;
   if (!args.isEmpty()) args.removeFirst();  // argument 0 is the program itself
   const CommandLine commandLine = SortArguments(ToStd(args));
@@ -51,6 +73,7 @@ TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QW
   FileNames = FromStd(commandLine.files);
   SettingName = QString::fromStdString(ResolveSettingName(ProgramFolder(), commandLine.params));
   frmRessource = this;
+  lng->Loaded();
 }
 
 TfrmRessource::~TfrmRessource() {

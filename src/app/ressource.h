@@ -14,6 +14,8 @@ QString* MessageText(const QString& key);
 // A window that is never shown: it holds the settings-file name, the command-line
 // parameters and the message texts. Exactly one exists, created first by the main window
 // and destroyed last; on destruction it records SettingName in the master settings file.
+class TMultilanguage;
+
 class TfrmRessource : public QWidget {
   Q_OBJECT
 
@@ -26,6 +28,7 @@ class TfrmRessource : public QWidget {
   QString SettingName;     // relative to the program folder
   QStringList Params;      // "/Name=value" arguments, as typed
   QStringList FileNames;   // the file-name arguments, in command-line order
+  TMultilanguage* lng;
 
   QString GetSettingsFileName() const;
   QString GetMasterSettingsFileName() const;

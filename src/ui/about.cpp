@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/component_tree.h"
+#include "app/error_report.h"
+#include "app/multilanguage.h"
 #include "app/version_info.h"
 #include "ui/artwork.h"
 
@@ -30,7 +33,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int pi
 }  // namespace
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
-  setObjectName("frmAbout");
+  SetUniqueWindowName(this, "frmAbout");
   setWindowTitle("About");
   setFixedSize(450, 289);
   QPalette pal = palette();
@@ -65,6 +68,11 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   Timer1->setInterval(3000);
   Timer1->setSingleShot(true);
   connect(Timer1, &QTimer::timeout, this, &TfrmAbout::Timer1Timer);
+
+  lng = new TMultilanguage(this, "lng");
+  lng->SetScript({"[english]", "Caption = 'About'", "labVersionTxt.Caption = 'Version:'",
+                  "pbClose.Caption = 'Close'"});
+  lng->Loaded();
 }
 
 void TfrmAbout::ShowAsSplash() {
@@ -82,6 +90,7 @@ void TfrmAbout::Timer1Timer() {
 
 void TfrmAbout::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  RunGuarded([this] { lng->Translate(); });
   if (parentWidget() != nullptr) {
     move(parentWidget()->window()->frameGeometry().center() - rect().center());
   }

@@ -8,6 +8,8 @@ class QTimer;
 
 namespace sw {
 
+class TMultilanguage;
+
 // The artwork with the version number: the start-up picture and the About window.
 class TfrmAbout : public QDialog {
   Q_OBJECT
@@ -24,6 +26,7 @@ class TfrmAbout : public QDialog {
   QLabel* labVersion;
   QPushButton* pbClose;
   QTimer* Timer1;
+  TMultilanguage* lng;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,19 +1,61 @@
 #include "ui/main_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QScreen>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
 
+#include "app/component_tree.h"
 #include "app/error_report.h"
 #include "app/ini_file.h"
+#include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
+#include "ui/about.h"
+#include "ui/file_list_view.h"
+#include "ui/image_view.h"
+#include "ui/msg_box.h"
+#include "ui/numeric_edit.h"
 
 namespace sw {
 namespace {
 
+// The open dialog's filter, as pairs of description and pattern separated by "|".
+constexpr const char* kOpenFilter =
+    "Alle (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG-Grafikdatei (*.jpg)|*.jpg|"
+    "JPEG-Grafikdatei (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
+
 const QStringList kSupportedExtensions = {".BMP", ".JPG", ".JPEG", ".PNG", ".TIF",
                                           ".TIFF", ".PSD", ".PDD", ".PSP", ".PSPIMAGE"};
+
+// "Text (*.a;*.b)|*.a;*.b|..." as Qt name filters: "Text (*.a *.b)".
+QStringList QtFilters(const QString& filter) {
+  const QStringList parts = filter.split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    const int open = description.indexOf('(');
+    if (open >= 0) description.truncate(open);
+    filters << description.trimmed() + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+  }
+  return filters;
+}
 
 QString ExtensionOf(const QString& name) {
   const int dot = name.lastIndexOf('.');
@@ -21,56 +63,447 @@ QString ExtensionOf(const QString& name) {
   return dot > slash ? name.mid(dot) : QString();
 }
 
+template <class Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+TFnpNumericEdit* WholeNumberField(QWidget* parent, const char* name) {
+  auto* field = Named(new TFnpNumericEdit(parent), name);
+  field->SetDecimals(0);
+  field->setFixedWidth(57);
+  return field;
+}
+
+// A label that reports clicks (the sharpen and quality values open their fields).
+class TClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> onClick;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    QLabel::mousePressEvent(event);
+    if (onClick) RunGuarded(onClick);
+  }
+};
+
 }  // namespace
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
   setObjectName("Form1");
   setWindowTitle("Morvane Quillon");
   resize(845, 634);
-  ressource_ = new TfrmRessource(this, arguments);
+  SetApplicationOwned(this);
+  CreateLanguageComponents();
+  // The resource window comes first: it decides which settings file is in force.
+  frmRessource_ = new TfrmRessource(this, arguments);
+  CreateControls();
+  ConnectHandlers();
   FormCreate();
 }
 
 TForm1::~TForm1() {
-  // Exit sequence: own section, the language, and the resource window last of all.
+  qApp->removeEventFilter(this);
+  // Exit sequence: own settings, the language, and the resource window last of all.
   RunGuarded([this] { SaveMainSettings(); });
-  RunGuarded([] { Options.Save(); });
-  delete ressource_;
+  RunGuarded([this] {
+    Options.Language = lngSync->Language();
+    Options.Save();
+  });
+  delete frmMsgBox_;
+  delete frmRessource_;
 }
 
 void TForm1::FormCreate() {
   RunGuarded([] { Options.Load(); });
+  frmMsgBox_ = new TfrmMsgBox(this);
+  pcList->setCurrentWidget(tsFiles);
+  UpdateOptionFields();
   LoadMainSettings();
+  qApp->installEventFilter(this);  // Escape anywhere in the window, before its controls
+}
+
+void TForm1::CreateControls() {
+  acAddFiles = Named(new QAction("Add Files...", this), "acAddFiles");
+  acConvertAll = Named(new QAction("Convert All...", this), "acConvertAll");
+  acAbout = Named(new QAction("About", this), "acAbout");
+  acSwitchLng = Named(new QAction("Switch Language", this), "acSwitchLng");
+  acFrameOpt = Named(new QAction("Options...", this), "acFrameOpt");
+  acTextOpt = Named(new QAction("Options...", this), "acTextOpt");
+
+  ToolBar1 = Named(new QToolBar(this), "ToolBar1");
+  ToolBar1->setMovable(false);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ToolBar1->addAction(acAddFiles);
+  ToolBar1->widgetForAction(acAddFiles)->setObjectName("pbAddFiles");
+  ToolBar1->addAction(acConvertAll);
+  ToolBar1->widgetForAction(acConvertAll)->setObjectName("pbConvertAll");
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(acAbout);
+  ToolBar1->widgetForAction(acAbout)->setObjectName("pbAbout");
+  auto* spacer = new QWidget(ToolBar1);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  ToolBar1->addWidget(spacer);
+  pmLng = Named(new QMenu(this), "pmLng");
+  pbSwitchLng = Named(new QToolButton(ToolBar1), "pbSwitchLng");
+  pbSwitchLng->setDefaultAction(acSwitchLng);
+  pbSwitchLng->setAutoRaise(true);
+  ToolBar1->addWidget(pbSwitchLng);
+  ToolBar1->setContentsMargins(0, 0, 5, 0);  // the button keeps 5 pixels from the right edge
+  addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->addWidget(CreateOptionsPanel());
+  splitter->addWidget(CreatePreviewPanel());
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({300, 545});
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(splitter, 1);
+  auto* result = new QHBoxLayout;
+  labCompressedSize = Named(new QLabel("Compressed Filesize:", central), "labCompressedSize");
+  labNewSize = Named(new QLabel("...", central), "labNewSize");
+  labJpgQualTitel = Named(new QLabel("JPEG-Quality:", central), "labJpgQualTitel");
+  auto* quality = new TClickLabel("...", central);
+  quality->onClick = [this] { labJpgQualClick(); };
+  labJpgQual = Named<QLabel>(quality, "labJpgQual");
+  labJpgQual->setCursor(Qt::PointingHandCursor);
+  dfJPGQual = WholeNumberField(central, "dfJPGQual");
+  dfJPGQual->SetValue(90);
+  dfJPGQual->hide();
+  result->addWidget(labCompressedSize);
+  result->addWidget(labNewSize);
+  result->addSpacing(24);
+  result->addWidget(labJpgQualTitel);
+  result->addWidget(labJpgQual);
+  result->addStretch(1);
+  layout->addLayout(result);
+  setCentralWidget(central);
+
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(500);
+  Timer1->setSingleShot(true);
+  ListBox1 = Named(new QListWidget(this), "ListBox1");
+  ListBox1->addItems({"Filename", "Size", "KB"});
+  ListBox1->hide();
+  Button1 = Named(new QPushButton("Sprache 'english' speichern", this), "Button1");
+  Button1->hide();
+}
+
+QWidget* TForm1::CreateOptionsPanel() {
+  auto* panel = new QWidget(this);
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(0, 0, 4, 0);
+  int row = 0;
+
+  cbResize = Named(new QCheckBox("Resize", panel), "cbResize");
+  grid->addWidget(cbResize, row++, 0, 1, 4);
+  labWidthHeight = Named(new QLabel("Width x Height:", panel), "labWidthHeight");
+  dfWidth = WholeNumberField(panel, "dfWidth");
+  labX = Named(new QLabel(" x ", panel), "labX");
+  dfHeight = WholeNumberField(panel, "dfHeight");
+  auto* size = new QHBoxLayout;
+  size->addWidget(dfWidth);
+  size->addWidget(labX);
+  size->addWidget(dfHeight);
+  size->addStretch(1);
+  grid->addWidget(labWidthHeight, row, 0);
+  grid->addLayout(size, row++, 1, 1, 3);
+
+  labSharpen = Named(new QLabel("Sharpen", panel), "labSharpen");
+  tbSharpen = Named(new QSlider(Qt::Horizontal, panel), "tbSharpen");
+  tbSharpen->setRange(0, 300);
+  auto* sharpenValue = new TClickLabel("0", panel);
+  sharpenValue->onClick = [this] { labSharpenValClick(); };
+  labSharpenVal = Named<QLabel>(sharpenValue, "labSharpenVal");
+  labSharpenVal->setCursor(Qt::PointingHandCursor);
+  labSharpenVal->setMinimumWidth(32);
+  dfSharpen = Named(new TFnpNumericEdit(panel), "dfSharpen");
+  dfSharpen->setFixedWidth(57);
+  dfSharpen->hide();
+  grid->addWidget(labSharpen, row, 0);
+  grid->addWidget(tbSharpen, row, 1, 1, 2);
+  grid->addWidget(labSharpenVal, row++, 3);
+
+  cbReduce = Named(new QCheckBox("Reduce Quality to max.", panel), "cbReduce");
+  dfSizeKB = WholeNumberField(panel, "dfSizeKB");
+  labKB = Named(new QLabel("KB", panel), "labKB");
+  auto* reduce = new QHBoxLayout;
+  reduce->addWidget(dfSizeKB);
+  reduce->addWidget(labKB);
+  reduce->addStretch(1);
+  grid->addWidget(cbReduce, row, 0);
+  grid->addLayout(reduce, row++, 1, 1, 3);
+
+  cbExif = Named(new QCheckBox("Retain EXIF Data", panel), "cbExif");
+  cbExif->setChecked(true);
+  grid->addWidget(cbExif, row++, 0, 1, 4);
+  cbFrame = Named(new QCheckBox("Draw Frame", panel), "cbFrame");
+  pbFrameOptions = Named(new QToolButton(panel), "pbFrameOptions");
+  pbFrameOptions->setDefaultAction(acFrameOpt);
+  pbFrameOptions->setAutoRaise(true);
+  grid->addWidget(cbFrame, row, 0);
+  grid->addWidget(pbFrameOptions, row++, 1, 1, 3, Qt::AlignLeft);
+  cbText = Named(new QCheckBox("Draw Text", panel), "cbText");
+  pbTextOptions = Named(new QToolButton(panel), "pbTextOptions");
+  pbTextOptions->setDefaultAction(acTextOpt);
+  pbTextOptions->setAutoRaise(true);
+  grid->addWidget(cbText, row, 0);
+  grid->addWidget(pbTextOptions, row++, 1, 1, 3, Qt::AlignLeft);
+
+  pcList = Named(new QTabWidget(panel), "pcList");
+  pcList->setDocumentMode(true);
+  tsFiles = Named(new QWidget, "tsFiles");
+  tsSettings = Named(new QWidget, "tsSettings");
+  lvFiles = Named(new TFileListView(tsFiles), "lvFiles");
+  auto* files = new QVBoxLayout(tsFiles);
+  files->setContentsMargins(0, 0, 0, 0);
+  files->addWidget(lvFiles);
+  new QVBoxLayout(tsSettings);
+  pcList->addTab(tsFiles, "Files");
+  pcList->addTab(tsSettings, "Settings");
+  grid->addWidget(pcList, row, 0, 1, 4);
+  grid->setRowStretch(row, 1);
+  grid->setColumnStretch(2, 1);
+  return panel;
+}
+
+QWidget* TForm1::CreatePreviewPanel() {
+  auto* panel = new QWidget(this);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(4, 0, 0, 0);
+  imgv1 = Named(new TImgView32(panel), "imgv1");
+  layout->addWidget(imgv1, 1);
+  auto* zoom = new QHBoxLayout;
+  auto* smaller = new QLabel("\u2212", panel);  // zoom-out and zoom-in marks
+  auto* larger = new QLabel("+", panel);
+  GaugeBarZoom = Named(new QSlider(Qt::Horizontal, panel), "GaugeBarZoom");
+  GaugeBarZoom->setRange(-100, 100);
+  GaugeBarZoom->setValue(0);
+  zoom->addWidget(smaller);
+  zoom->addWidget(GaugeBarZoom, 1);
+  zoom->addWidget(larger);
+  layout->addLayout(zoom);
+  return panel;
+}
+
+void TForm1::ConnectHandlers() {
+  connect(acAddFiles, &QAction::triggered, this, [this] { RunGuarded([this] { acAddFilesExecute(); }); });
+  connect(acAbout, &QAction::triggered, this, [this] { RunGuarded([this] { acAboutExecute(); }); });
+  connect(acSwitchLng, &QAction::triggered, this,
+          [this] { RunGuarded([this] { acSwitchLngExecute(); }); });
+  connect(acFrameOpt, &QAction::triggered, this, [this] { cbFrame->setChecked(true); });
+  connect(acTextOpt, &QAction::triggered, this, [this] { cbText->setChecked(true); });
+  connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportEnglish(); }); });
+
+  connect(cbResize, &QCheckBox::clicked, this, [this] {
+    UpdateOptionFields();
+    if (cbResize->isChecked() && !LoadingSettings) dfWidth->setFocus();
+  });
+  connect(cbReduce, &QCheckBox::clicked, this, [this] {
+    UpdateOptionFields();
+    if (cbReduce->isChecked() && !LoadingSettings) dfSizeKB->setFocus();
+  });
+  for (TFnpNumericEdit* field : {dfWidth, dfHeight}) {
+    connect(field, &TFnpNumericEdit::exit, this, [field] {
+      RunGuarded([field] {
+        const int v = field->AsInteger();
+        if (v >= 1 && v <= 4) field->SetValue(5);
+      });
+    });
+  }
+  connect(cbFrame, &QCheckBox::toggled, this, [this] { PreviewSelected(); });
+  connect(cbText, &QCheckBox::toggled, this, [this] { PreviewSelected(); });
+  connect(tbSharpen, &QSlider::valueChanged, this, [this] { tbSharpenChange(); });
+  connect(dfSharpen, &TFnpNumericEdit::exit, this, [this] { RunGuarded([this] { dfSharpenExit(); }); });
+  connect(dfJPGQual, &TFnpNumericEdit::exit, this, [this] { RunGuarded([this] { dfJPGQualExit(); }); });
+  dfSharpen->installEventFilter(this);
+  dfJPGQual->installEventFilter(this);
+  GaugeBarZoom->installEventFilter(this);
+  connect(GaugeBarZoom, &QSlider::valueChanged, this, [this] { GaugeBarZoomChange(); });
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    Timer1->stop();
+    PreviewSelected();
+  });
+  connect(lvFiles, &QTreeWidget::itemClicked, this, [this] { PreviewSelected(); });
+  connect(lvFiles, &TFileListView::filesDropped, this, [this](const QStringList& names) {
+    RunGuarded([this, &names] { AddFiles(names); });
+  });
+  connect(lvFiles, &TFileListView::deleteRequested, this, [this] { DeleteSelectedFiles(); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() == Qt::Key_Escape && widget != nullptr && widget->window() == this) {
+      AbortRequested = true;  // passed on unchanged
+    }
+    if ((watched == dfSharpen || watched == dfJPGQual) &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      static_cast<QWidget*>(watched)->hide();  // ends the editing; the leave handler runs
+      return true;
+    }
+  }
+  if (watched == GaugeBarZoom && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    GaugeBarZoom->setValue(0);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::UpdateOptionFields() {
+  dfWidth->setEnabled(cbResize->isChecked());
+  dfHeight->setEnabled(cbResize->isChecked());
+  dfSizeKB->setEnabled(cbReduce->isChecked());
 }
 
 void TForm1::LoadMainSettings() {
-  RunGuarded([this] {
-    const TIniFile ini(ressource_->GetSettingsFileName().toStdString());
-    const int w = ini.ReadInteger("MainFormPos", "Width", width());
-    const int h = ini.ReadInteger("MainFormPos", "Height", height());
-    const int top = ini.ReadInteger("MainFormPos", "Top", y());
-    const int left = ini.ReadInteger("MainFormPos", "Left", x());
-    resize(std::max(w, 200), std::max(h, 150));
-    if (ini.ValueExists("MainFormPos", "Left")) move(left, top);
-  });
+  LoadingSettings = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{LoadingSettings};
+  const TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
+  // Setting a check box runs its handler as a click would.
+  const auto check = [](QCheckBox* box, bool on) {
+    if (box->isChecked() != on) box->click();
+  };
+  check(cbResize, ini.ReadBool("Main", "Resize", false));
+  dfWidth->SetValue(ini.ReadInteger("Main", "ResizeWidth", 0));
+  dfHeight->SetValue(ini.ReadInteger("Main", "ResizeHeight", 0));
+  tbSharpen->setValue(ini.ReadInteger("Main", "Sharpen", 0));
+  check(cbReduce, ini.ReadBool("Main", "Reduce", false));
+  dfSizeKB->SetValue(ini.ReadInteger("Main", "ReduceToKB", 0));
+  check(cbFrame, ini.ReadBool("Main", "Frame", false));
+  check(cbText, ini.ReadBool("Main", "Text", false));
+  cbExif->setChecked(ini.ReadBool("Main", "Exif", true));
+  InternalJpeg = ini.ReadBool("Main", "InternalJPG", false);
+  const int w = ini.ReadInteger("MainFormPos", "Width", width());
+  const int h = ini.ReadInteger("MainFormPos", "Height", height());
+  const int top = ini.ReadInteger("MainFormPos", "Top", y());
+  const int left = ini.ReadInteger("MainFormPos", "Left", x());
+  resize(std::clamp(w, 320, 8192), std::clamp(h, 240, 8192));
+  if (ini.ValueExists("MainFormPos", "Left")) move(left, top);
 }
 
 void TForm1::SaveMainSettings() {
-  TIniFile ini(ressource_->GetSettingsFileName().toStdString());
+  TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
+  ini.WriteBool("Main", "Resize", cbResize->isChecked());
+  ini.WriteInteger("Main", "ResizeWidth", dfWidth->AsInteger());
+  ini.WriteInteger("Main", "ResizeHeight", dfHeight->AsInteger());
+  ini.WriteInteger("Main", "Sharpen", tbSharpen->value());
+  ini.WriteBool("Main", "Reduce", cbReduce->isChecked());
+  ini.WriteInteger("Main", "ReduceToKB", dfSizeKB->AsInteger());
+  ini.WriteBool("Main", "Frame", cbFrame->isChecked());
+  ini.WriteBool("Main", "Text", cbText->isChecked());
+  ini.WriteBool("Main", "Exif", cbExif->isChecked());
+  ini.WriteBool("Main", "InternalJPG", InternalJpeg);
   ini.WriteInteger("MainFormPos", "Width", width());
   ini.WriteInteger("MainFormPos", "Height", height());
   ini.WriteInteger("MainFormPos", "Top", y());
   ini.WriteInteger("MainFormPos", "Left", x());
 }
 
+void TForm1::SaveAllSettings() { SaveMainSettings(); }
+
+void TForm1::LoadAllSettings() {
+  const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
+  QTreeWidgetItem* remembered = selected.isEmpty() ? nullptr : selected.first();
+  LoadMainSettings();
+  PreviewItem(remembered, true);
+}
+
 void TForm1::AddFiles(const QStringList& names) {
   for (const QString& name : names) {
     if (!kSupportedExtensions.contains(ExtensionOf(name).toUpper())) continue;
-    const bool listed = std::any_of(files_.begin(), files_.end(), [&](const QString& f) {
-      return f.compare(name, Qt::CaseInsensitive) == 0;
-    });
-    if (!listed) files_ << name;
+    bool listed = false;
+    for (int i = 0; i < lvFiles->topLevelItemCount() && !listed; ++i) {
+      listed = lvFiles->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0;
+    }
+    if (listed) continue;
+    auto* item = new QTreeWidgetItem(lvFiles, {name, QString(), QString()});
+    item->setTextAlignment(1, Qt::AlignHCenter);
+    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   }
+}
+
+QStringList TForm1::Files() const { return lvFiles->Captions(); }
+
+void TForm1::DeleteSelectedFiles() { qDeleteAll(lvFiles->selectedItems()); }
+
+void TForm1::PreviewSelected() {
+  const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
+  // The first selected entry in list order, as the list view reports it.
+  QTreeWidgetItem* first = nullptr;
+  for (int i = 0; i < lvFiles->topLevelItemCount() && first == nullptr; ++i) {
+    if (lvFiles->topLevelItem(i)->isSelected()) first = lvFiles->topLevelItem(i);
+  }
+  RunGuarded([this, first] { PreviewItem(first, true); });
+}
+
+void TForm1::tbSharpenChange() {
+  Timer1->stop();
+  const double amount = tbSharpen->value() / 100.0;
+  labSharpenVal->setText(QLocale().toString(amount, 'f', 2));
+  dfSharpen->SetValue(amount);
+  dfSharpen->hide();
+  Timer1->start();
+}
+
+void TForm1::labSharpenValClick() {
+  const QPoint at = labSharpenVal->mapTo(dfSharpen->parentWidget(), QPoint(0, -4));
+  dfSharpen->move(at);
+  dfSharpen->SetValue(tbSharpen->value() / 100.0);
+  dfSharpen->show();
+  dfSharpen->raise();
+  dfSharpen->setFocus();
+}
+
+void TForm1::dfSharpenExit() {
+  double v = dfSharpen->Value();
+  if (std::lround(v * 100) == tbSharpen->value()) return;  // the field stays as it is
+  v = std::clamp(v, 0.0, tbSharpen->maximum() / 100.0);
+  tbSharpen->setValue(static_cast<int>(std::lround(v * 100)));
+  dfSharpen->hide();
+  RenderAndCompress(true);
+}
+
+void TForm1::labJpgQualClick() {
+  dfJPGQual->move(labJpgQual->mapTo(dfJPGQual->parentWidget(), QPoint(0, 0)));
+  dfJPGQual->show();
+  dfJPGQual->raise();
+  dfJPGQual->setFocus();
+}
+
+void TForm1::dfJPGQualExit() {
+  const int q = dfJPGQual->AsInteger();
+  dfJPGQual->SetValue(std::clamp(q, 1, 100));
+  dfJPGQual->hide();
+  cbReduce->setChecked(false);
+  UpdateOptionFields();
+  RenderAndCompress(true);
+}
+
+void TForm1::GaugeBarZoomChange() {
+  imgv1->SetScale(std::pow(10.0, GaugeBarZoom->value() / 100.0));
+}
+
+void TForm1::acAddFilesExecute() {
+  const QStringList names = QFileDialog::getOpenFileNames(
+      this, QString(), QString(), QtFilters(kOpenFilter).join(";;"));
+  AddFiles(names);
+}
+
+void TForm1::acAboutExecute() {
+  TfrmAbout about(this);
+  ReloadLanguage();
+  about.exec();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -81,7 +514,9 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-  AddFiles(ressource_->FileNames);
+  lngSync->SetLanguage(Options.Language);
+  ReloadLanguage();  // an error here skips the rest
+  AddFiles(frmRessource_->FileNames);
   QCoreApplication::postEvent(this, new QEvent(WM_AUTOSTART));
 }
 
@@ -95,8 +530,9 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::WMAutoStart() {
-  if (ressource_->GetParam("/Auto") != "1") return;
+  if (frmRessource_->GetParam("/Auto") != "1") return;
   QCoreApplication::processEvents();
+  ReloadLanguage();
   close();
 }
 

@@ -4,14 +4,37 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include "pipeline/bitmap32.h"
+#include "pipeline/metadata.h"
+#include "pipeline/prepare.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidgetItem;
+
 namespace sw {
 
+class TFileListView;
+class TFnpNumericEdit;
+class TImgView32;
+class TMultilanguage;
+class TMultilanguageSync;
+class TfrmMsgBox;
 class TfrmRessource;
 
 // Posted by the main window to itself after it has been shown.
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
 
-// The main window.
+// The main window: options, file list, preview with its compressed size and quality.
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
@@ -20,15 +43,86 @@ class TForm1 : public QMainWindow {
   explicit TForm1(const QStringList& arguments = QStringList(), QWidget* parent = nullptr);
   ~TForm1() override;
 
-  TfrmRessource* Ressource() const { return ressource_; }
-  const QStringList& Files() const { return files_; }
+  TfrmRessource* Ressource() const { return frmRessource_; }
+  TfrmMsgBox* MsgBox() const { return frmMsgBox_; }
 
+  // File list.
   void AddFiles(const QStringList& names);
+  void PreviewItem(QTreeWidgetItem* item, bool preview);
+  void PreviewSelected();
+  void DeleteSelectedFiles();
+  QStringList Files() const;
+
+  // Options and settings.
+  void UpdateOptionFields();
   void LoadMainSettings();
   void SaveMainSettings();
+  void SaveAllSettings();
+  void LoadAllSettings();
+
+  // The pipeline.
+  void LoadPicture(const QString& fileName);
+  void RenderAndCompress(bool preview);
+
+  // Languages.
+  void FillLanguageMenu();
+  void ReloadLanguage();
+  void SelectLanguage(const QString& language);  // miLngSelected with the item's text
+  void ExportEnglish();                          // Button1Click
 
   // Exit status of the program: 0 unless an unattended run reported a failure.
   int ExitCode() const { return exitCode_; }
+
+  TBitmap32 SourcePicture;
+  TimgData Metadata;
+  bool HasExif = false;
+  bool InternalJpeg = false;
+  bool AbortRequested = false;
+  bool LoadingSettings = false;
+
+  // Controls, named as the language files address them.
+  QToolBar* ToolBar1;
+  QAction* acAddFiles;
+  QAction* acConvertAll;
+  QAction* acAbout;
+  QAction* acSwitchLng;
+  QAction* acFrameOpt;
+  QAction* acTextOpt;
+  QToolButton* pbSwitchLng;
+  QMenu* pmLng;
+  QCheckBox* cbResize;
+  QLabel* labWidthHeight;
+  TFnpNumericEdit* dfWidth;
+  QLabel* labX;
+  TFnpNumericEdit* dfHeight;
+  QLabel* labSharpen;
+  QSlider* tbSharpen;
+  QLabel* labSharpenVal;
+  TFnpNumericEdit* dfSharpen;
+  QCheckBox* cbReduce;
+  TFnpNumericEdit* dfSizeKB;
+  QLabel* labKB;
+  QCheckBox* cbExif;
+  QCheckBox* cbFrame;
+  QToolButton* pbFrameOptions;
+  QCheckBox* cbText;
+  QToolButton* pbTextOptions;
+  QTabWidget* pcList;
+  QWidget* tsFiles;
+  QWidget* tsSettings;
+  TFileListView* lvFiles;
+  TImgView32* imgv1;
+  QSlider* GaugeBarZoom;
+  QLabel* labCompressedSize;
+  QLabel* labNewSize;
+  QLabel* labJpgQualTitel;
+  QLabel* labJpgQual;
+  TFnpNumericEdit* dfJPGQual;
+  QTimer* Timer1;
+  QListWidget* ListBox1;
+  QPushButton* Button1;
+  TMultilanguage* lng;
+  TMultilanguageSync* lngSync;
 
  signals:
   void AutoStartHandled();
@@ -36,14 +130,33 @@ class TForm1 : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void CreateControls();
+  QWidget* CreateOptionsPanel();
+  QWidget* CreatePreviewPanel();
+  void CreateLanguageComponents();
+  void ConnectHandlers();
   void FormCreate();
   void FormShow();
   void WMAutoStart();
 
-  TfrmRessource* ressource_ = nullptr;
-  QStringList files_;
+  void tbSharpenChange();
+  void labSharpenValClick();
+  void dfSharpenExit();
+  void labJpgQualClick();
+  void dfJPGQualExit();
+  void GaugeBarZoomChange();
+  void lngTranslate();
+  void acAddFilesExecute();
+  void acAboutExecute();
+  void acSwitchLngExecute();
+
+  PrepareOptions ReadPrepareOptions() const;
+
+  TfrmRessource* frmRessource_ = nullptr;
+  TfrmMsgBox* frmMsgBox_ = nullptr;
   bool shown_ = false;
   int exitCode_ = 0;
 };

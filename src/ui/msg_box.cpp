@@ -8,10 +8,13 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include "app/component_tree.h"
+#include "app/multilanguage.h"
+
 namespace sw {
 
 TfrmMsgBox::TfrmMsgBox(QWidget* parent) : QDialog(parent) {
-  setObjectName("frmMsgBox");
+  SetUniqueWindowName(this, "frmMsgBox");
   setWindowTitle("frmMsgBox");
   setFont(QFont("MS Sans Serif", 8));
   resize(467, 182);
@@ -50,6 +53,11 @@ TfrmMsgBox::TfrmMsgBox(QWidget* parent) : QDialog(parent) {
 
   connect(pbYes, &QPushButton::clicked, this, [this] { done(mrYes); });
   connect(pbNo, &QPushButton::clicked, this, [this] { done(mrNo); });
+
+  Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
+  Multilanguage1->SetScript({"[english]", "pbYes.Caption = 'Yes'", "pbNo.Caption = 'No'",
+                             "cbAll.Caption = 'Choose for all'"});
+  Multilanguage1->Loaded();
 }
 
 TfrmMsgBox::TModalResult TfrmMsgBox::Ask(const QString& caption, const QString& text) {

@@ -8,6 +8,8 @@ class QPushButton;
 
 namespace sw {
 
+class TMultilanguage;
+
 // The yes/no question with "Choose for all", asked once per existing destination file.
 class TfrmMsgBox : public QDialog {
   Q_OBJECT
@@ -25,6 +27,7 @@ class TfrmMsgBox : public QDialog {
   QCheckBox* cbAll;
   QPushButton* pbYes;
   QPushButton* pbNo;
+  TMultilanguage* Multilanguage1;
 
  signals:
   // Emitted when the question is on screen and waits (tests answer it from here).

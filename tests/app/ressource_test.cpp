@@ -9,6 +9,7 @@
 
 #include "../test_folder.h"
 #include "app/ini_file.h"
+#include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/program_folder.h"
 #include "ui/main_window.h"
@@ -18,7 +19,12 @@ namespace {
 
 class RessourceTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetProgramFolder(folder.Path()); }
+  void SetUp() override {
+    SetProgramFolder(folder.Path());
+    // The shipped language files, as the build lays them beside the program.
+    std::filesystem::copy(SHRINKWELL_LANGUAGE_DIR, folder.File("Language"),
+                          std::filesystem::copy_options::recursive);
+  }
   void TearDown() override { SetProgramFolder(""); }
   test::TempFolder folder;
 };
@@ -66,7 +72,7 @@ TEST_F(RessourceTest, ExitSequenceWritesSettingsAndLanguage) {
   {
     TForm1 form({"prog"});
     EXPECT_EQ(Options.Language, "english");
-    Options.Language = "german";
+    form.lngSync->SetLanguage("german");  // the language in use at exit is stored
   }
   const TIniFile work(folder.File("work.ini"));
   EXPECT_EQ(work.ReadString("Main", "Language", ""), "german");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "pipeline/bitmap32.h"
+
+namespace sw {
+
+class TimgData;
+
+struct LoadResult {
+  bool known = false;    // the extension names a supported type; otherwise nothing was read
+  bool hasExif = false;  // the file has metadata segments
+  std::string extension;  // the file's extension with its dot, in capitals
+};
+
+// The extension of the file-name part of path, with its dot, in capitals ("" for none).
+std::string UpperExtension(const std::string& path);
+
+// Reads a picture file, chosen by its extension, into picture and its metadata into metadata;
+// turns JPEG pictures upright by their EXIF orientation (3, 6, 8), setting the kept
+// orientation to 1. Reader errors propagate; for an unknown extension picture is untouched.
+LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32& picture,
+                       TimgData& metadata);
+
+}  // namespace sw

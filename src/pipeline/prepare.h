@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+#include "pipeline/bitmap32.h"
+
+namespace sw {
+
+// Widths of the big frame's four bands, in pixels.
+struct TFrameSizes {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// Gives the frame widths for a picture of the size of the argument.
+using FrameSizer = std::function<TFrameSizes(const TBitmap32& picture)>;
+
+// What the main window hands over for the preparation of one picture.
+struct PrepareOptions {
+  bool resize = false;  // "Resize" with the box below
+  int width = 0;
+  int height = 0;
+  bool frame = false;        // "Draw Frame"
+  bool frameInside = false;  // the frame covers the picture's edge instead of surrounding it
+  int sharpen = 0;           // slider position 0..300; the amount is position / 100
+
+  // The resize applies only when checked and one side of the box is above 4.
+  bool ResizeOn() const { return resize && (width > 4 || height > 4); }
+};
+
+// Where the picture lies in the canvas.
+struct TPlacement {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The canvas size and the picture's place in it for a source of sourceWidth x sourceHeight.
+// sizer is asked for the frame widths (only when the frame is on or needs room); an empty
+// canvas (0 x 0) results when an outside frame leaves no room for the picture.
+struct TCanvasPlan {
+  int width = 0, height = 0;
+  TPlacement picture;
+};
+TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
+                       const FrameSizer& sizer);
+
+// Builds the canvas: the source resampled (Lanczos, radius 3) into its place, the margin left
+// at zero for the frame, then sharpened. An empty source gives an empty canvas.
+TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
+                        const FrameSizer& sizer);
+
+}  // namespace sw

@@ -1,0 +1,100 @@
+// Languages of the main window: its translation components, the language menu, reloading
+// the language file, and the export of the english texts.
+
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/error_report.h"
+#include "app/language_file.h"
+#include "app/multilanguage.h"
+#include "app/ressource.h"
+#include "ui/about.h"
+#include "ui/file_list_view.h"
+#include "ui/main_window.h"
+#include "ui/msg_box.h"
+
+namespace sw {
+namespace {
+
+const QStringList kEnglishScript = {
+    "[english]",
+    "acAddFiles.Caption = 'Add Files...'",
+    "acConvertAll.Caption = 'Convert All...'",
+    "acAbout.Caption = 'About'",
+    "acFrameOpt.Caption = 'Options...'",
+    "acTextOpt.Caption = 'Options...'",
+    "labCompressedSize.Caption = 'Compressed Filesize:'",
+    "cbFrame.Caption = 'Draw Frame'",
+    "cbReduce.Caption = 'Reduce Quality to max.'",
+    "cbResize.Caption = 'Resize'",
+    "cbText.Caption = 'Draw Text'",
+    "labWidthHeight.Caption = 'Width x Height:'",
+    "labX.Caption = ' x '",
+    "ListBox1.Items = 'Filename\\nSize\\nKB\\n'",
+    "acSwitchLng.Caption = 'Switch Language'",
+    "labSharpen.Caption = 'Sharpen'",
+    "labJpgQualTitel.Caption = 'JPEG-Quality:'",
+    "tsFiles.Caption = 'Files'",
+    "tsSettings.Caption = 'Settings'",
+    "cbEXIF.Caption = 'Retain EXIF Data'",
+};
+
+}  // namespace
+
+void TForm1::CreateLanguageComponents() {
+  lngSync = new TMultilanguageSync(this, "lngSync");
+  lng = new TMultilanguage(this, "lng");
+  lng->SetScript(kEnglishScript);
+  connect(lng, &TMultilanguage::translated, this, [this] { lngTranslate(); });
+}
+
+void TForm1::lngTranslate() {
+  // Column captions come from the hidden list, which language lines can reach.
+  for (int column = 0; column < 3 && column < ListBox1->count(); ++column) {
+    lvFiles->headerItem()->setText(column, ListBox1->item(column)->text());
+  }
+}
+
+void TForm1::FillLanguageMenu() {
+  pmLng->clear();
+  const QDir folder(frmRessource_->GetLanguageFolder());
+  // Ordinary, visible files only; sorted so that the menu reads the same on every machine.
+  const QStringList files =
+      folder.entryList({"*.lng"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& file : files) {
+    const QString language = QFileInfo(file).completeBaseName();
+    QAction* item = pmLng->addAction(language);
+    item->setObjectName("miLng_" + language);
+    connect(item, &QAction::triggered, this,
+            [this, language] { RunGuarded([this, &language] { SelectLanguage(language); }); });
+  }
+}
+
+void TForm1::acSwitchLngExecute() {
+  FillLanguageMenu();
+  pmLng->popup(pbSwitchLng->mapToGlobal(QPoint(0, pbSwitchLng->height())));
+}
+
+void TForm1::SelectLanguage(const QString& language) {
+  const QString fileName = frmRessource_->GetLanguageFolder() + "/" + language + ".lng";
+  const QStringList lines = ReadLanguageFile(fileName);
+  lngSync->ImportLanguage(language, lines);
+  lngSync->SetLanguage(language);
+}
+
+void TForm1::ReloadLanguage() { SelectLanguage(lngSync->Language()); }
+
+void TForm1::ExportEnglish() {
+  // Windows that exist only at times take part with their built-in texts.
+  TfrmAbout about(this);
+  TfrmMsgBox question(this);
+  QStringList lines;
+  lngSync->ExportLanguage("english", lines);
+  WriteLanguageFile(frmRessource_->GetLanguageFolder() + "/english.lng", lines);
+}
+
+}  // namespace sw

@@ -1,0 +1,100 @@
+// The main window's side of the pipeline: loading a listed file and rendering its preview.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTreeWidgetItem>
+
+#include "app/error_report.h"
+#include "app/ressource.h"
+#include "app/size_text.h"
+#include "pipeline/compress.h"
+#include "pipeline/load_picture.h"
+#include "pipeline/size_search.h"
+#include "ui/file_list_view.h"
+#include "ui/image_view.h"
+#include "ui/main_window.h"
+#include "ui/numeric_edit.h"
+
+namespace sw {
+namespace {
+
+// The wait cursor for the life of the object.
+class TBusyCursor {
+ public:
+  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
+
+void TForm1::LoadPicture(const QString& fileName) {
+  imgv1->Layers().Clear();  // the decoration windows forget their layers
+  TBitmap32 loaded;
+  TimgData metadata;
+  const LoadResult result = sw::LoadPicture(fileName.toStdString(), InternalJpeg, loaded, metadata);
+  HasExif = result.hasExif;
+  Metadata = std::move(metadata);
+  if (!result.known) {
+    ReportError(Str1 + QString::fromStdString(result.extension));
+    return;
+  }
+  SourcePicture = std::move(loaded);
+}
+
+void TForm1::PreviewItem(QTreeWidgetItem* item, bool preview) {
+  TBusyCursor busy;
+  if (item == nullptr) return;
+  const QString caption = item->text(0);
+  LoadPicture(caption);
+  if (SourcePicture.Empty()) return;
+  item->setText(1, QString("%1 x %2").arg(SourcePicture.Width()).arg(SourcePicture.Height()));
+  item->setText(2, FormatKB(FileSizeOf(caption.toStdString())));
+  RenderAndCompress(preview);
+}
+
+PrepareOptions TForm1::ReadPrepareOptions() const {
+  PrepareOptions options;
+  options.resize = cbResize->isChecked();
+  options.width = dfWidth->AsInteger();
+  options.height = dfHeight->AsInteger();
+  options.frame = cbFrame->isChecked();
+  options.sharpen = tbSharpen->value();
+  return options;
+}
+
+void TForm1::RenderAndCompress(bool preview) {
+  if (SourcePicture.Empty()) return;
+  const PrepareOptions prepare = ReadPrepareOptions();
+  // Frame widths come from the frame options; without them the frame takes no room.
+  const FrameSizer sizer = [](const TBitmap32&) { return TFrameSizes{}; };
+  imgv1->Bitmap() = PrepareCanvas(SourcePicture, prepare, sizer);
+  if (!preview) {
+    // A batch run encodes the decorations with the picture.
+    TBitmap32 flat;
+    imgv1->PaintTo(flat);
+    imgv1->Layers().Clear();
+    imgv1->Bitmap() = std::move(flat);
+  }
+
+  CompressOptions options;
+  options.limit = {cbReduce->isChecked(), dfSizeKB->AsInteger(), dfJPGQual->AsInteger()};
+  options.retainExif = cbExif->isChecked();
+  options.internalJpeg = InternalJpeg;
+  const std::string workFile = WorkFilePath();
+  const CompressResult result =
+      CompressToWorkFile(imgv1->Bitmap(), Metadata, HasExif, options, workFile,
+                         [this](std::int64_t size, int quality) {
+                           labNewSize->setText(SizeLabelText(size, Str2));
+                           labJpgQual->setText(QualityLabelText(quality));
+                         });
+  if (options.limit.Applies()) dfJPGQual->SetValue(result.quality);
+  imgv1->Changed();
+  if (preview) QFile::remove(QString::fromStdString(workFile));
+}
+
+}  // namespace sw
