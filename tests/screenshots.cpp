@@ -5,17 +5,29 @@
 #include <QPlainTextEdit>
 #include <cstdio>
 
+#include <QCheckBox>
+#include <QSlider>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/component_tree.h"
+#include "app/multilanguage.h"
+#include "app/program_folder.h"
 #include "ui/about.h"
+#include "ui/file_list_view.h"
+#include "ui/main_window.h"
 #include "ui/msg_box.h"
+#include "ui/numeric_edit.h"
 
 namespace {
 
 void Save(QWidget& window, const QString& folder, const QString& name) {
+  const bool wasVisible = window.isVisible();
   window.show();
   QCoreApplication::processEvents();
   const QString path = QDir(folder).filePath(name);
   if (!window.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-  window.hide();
+  if (!wasVisible) window.hide();
 }
 
 }  // namespace
@@ -24,6 +36,35 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(".");
   QDir().mkpath(folder);
+
+  // The main window runs in a scratch program folder with the shipped language files.
+  const auto scratch = std::filesystem::temp_directory_path() / "shrinkwell-screenshots";
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  std::filesystem::copy(QCoreApplication::applicationDirPath().toStdString() + "/Language",
+                        scratch / "Language", std::filesystem::copy_options::recursive);
+  sw::SetProgramFolder(scratch.string());
+  {
+    sw::TfrmAbout splash;
+    sw::TForm1 form({"shrinkwell"});
+    form.resize(1000, 640);
+    form.show();
+    QCoreApplication::processEvents();
+    const QString photo = QString(SHRINKWELL_SOURCE_DIR) + "/bench/data/photos/Bridge_by_Sander_Klootwijk.jpg";
+    form.AddFiles({photo, QString(SHRINKWELL_SOURCE_DIR) + "/tests/data/jpeg/Canon_40D.jpg"});
+    form.cbResize->click();
+    form.dfWidth->SetValue(800);
+    form.dfHeight->SetValue(600);
+    form.cbReduce->click();
+    form.dfSizeKB->SetValue(150);
+    form.tbSharpen->setValue(40);
+    form.lvFiles->topLevelItem(0)->setSelected(true);
+    form.PreviewSelected();
+    Save(form, folder, "main_window_de.png");
+    form.SelectLanguage("english");
+    Save(form, folder, "main_window_en.png");
+  }
+  std::filesystem::remove_all(scratch);
 
   sw::TfrmAbout about;
   Save(about, folder, "about.png");

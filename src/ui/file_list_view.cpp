@@ -41,6 +41,8 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   headerItem()->setTextAlignment(1, Qt::AlignHCenter);
   headerItem()->setTextAlignment(2, Qt::AlignRight);
   setColumnWidth(0, 120);
+  setColumnWidth(1, 90);
+  setColumnWidth(2, 70);
 }
 
 QStringList TFileListView::Captions() const {

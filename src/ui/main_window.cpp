@@ -101,6 +101,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
   frmRessource_ = new TfrmRessource(this, arguments);
   CreateControls();
   ConnectHandlers();
+  lng->Loaded();
   FormCreate();
 }
 
@@ -158,7 +159,7 @@ void TForm1::CreateControls() {
   splitter->addWidget(CreateOptionsPanel());
   splitter->addWidget(CreatePreviewPanel());
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({300, 545});
+  splitter->setSizes({330, 515});
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);

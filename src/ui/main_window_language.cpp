@@ -53,6 +53,10 @@ void TForm1::CreateLanguageComponents() {
 }
 
 void TForm1::lngTranslate() {
+  // Tool buttons would drop the "..." of a caption; show captions exactly as translated.
+  for (QAction* action : {acAddFiles, acConvertAll, acAbout, acSwitchLng, acFrameOpt, acTextOpt}) {
+    action->setIconText(action->text());
+  }
   // Column captions come from the hidden list, which language lines can reach.
   for (int column = 0; column < 3 && column < ListBox1->count(); ++column) {
     lvFiles->headerItem()->setText(column, ListBox1->item(column)->text());
