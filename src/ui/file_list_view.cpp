@@ -9,21 +9,6 @@
 #include <QUrl>
 
 namespace sw {
-namespace {
-
-// Local files of a drop offered for copying or linking, in order; folders are left out.
-QStringList DroppedFiles(const QDropEvent* event) {
-  QStringList names;
-  if (!(event->possibleActions() & (Qt::CopyAction | Qt::LinkAction))) return names;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString name = url.toLocalFile();
-    if (!QFileInfo(name).isDir()) names << name;
-  }
-  return names;
-}
-
-}  // namespace
 
 TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(3);
@@ -41,8 +26,20 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   headerItem()->setTextAlignment(1, Qt::AlignHCenter);
   headerItem()->setTextAlignment(2, Qt::AlignRight);
   setColumnWidth(0, 120);
+  viewport()->installEventFilter(this);
   setColumnWidth(1, 90);
   setColumnWidth(2, 70);
+}
+
+QStringList TFileListView::DroppedFiles(const QMimeData& data, Qt::DropActions actions) {
+  QStringList names;
+  if (!(actions & (Qt::CopyAction | Qt::LinkAction))) return names;
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString name = url.toLocalFile();
+    if (!QFileInfo(name).isDir()) names << name;
+  }
+  return names;
 }
 
 QStringList TFileListView::Captions() const {
@@ -51,30 +48,33 @@ QStringList TFileListView::Captions() const {
   return captions;
 }
 
-void TFileListView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
-  } else {
-    event->ignore();
+bool TFileListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != viewport()) return QTreeWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (drag->mimeData()->hasUrls()) {
+        drag->acceptProposedAction();
+      } else {
+        drag->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QStringList names = DroppedFiles(*drop->mimeData(), drop->possibleActions());
+      if (names.isEmpty()) {
+        drop->ignore();
+      } else {
+        drop->acceptProposedAction();
+        emit filesDropped(names);
+      }
+      return true;
+    }
+    default:
+      return QTreeWidget::eventFilter(watched, event);
   }
-}
-
-void TFileListView::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) {
-    event->acceptProposedAction();
-  } else {
-    event->ignore();
-  }
-}
-
-void TFileListView::dropEvent(QDropEvent* event) {
-  const QStringList names = DroppedFiles(event);
-  if (names.isEmpty()) {
-    event->ignore();
-    return;
-  }
-  event->acceptProposedAction();
-  emit filesDropped(names);
 }
 
 void TFileListView::keyPressEvent(QKeyEvent* event) {

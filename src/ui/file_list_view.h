@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+class QMimeData;
+
 namespace sw {
 
 // The file list: full paths with their picture size and file size, several entries
@@ -13,6 +15,9 @@ class TFileListView : public QTreeWidget {
  public:
   explicit TFileListView(QWidget* parent = nullptr);
 
+  // The local files of a drop offered for copying or linking, in order, folders left out.
+  static QStringList DroppedFiles(const QMimeData& data, Qt::DropActions actions);
+
   // The captions (full paths) of every entry, in list order.
   QStringList Captions() const;
 
@@ -21,9 +26,8 @@ class TFileListView : public QTreeWidget {
   void deleteRequested();
 
  protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
+  // Drops arrive at the viewport; they are taken there before the item view's own handling.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -1,0 +1,237 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QSlider>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+#include <cmath>
+
+#include "../qstring_printer.h"
+#include "app/ini_file.h"
+#include "main_window_fixture.h"
+#include "pipeline/jpeg_codec.h"
+#include "ui/file_list_view.h"
+#include "ui/image_view.h"
+#include "ui/numeric_edit.h"
+
+namespace sw {
+namespace {
+
+using MainWindow = test::MainWindowTest;
+
+// A busy picture, so that the size search has work to do.
+void WritePhoto(const std::string& file, int width, int height) {
+  TBitmap32 b(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto v = static_cast<std::uint8_t>(128 + 100 * std::sin(x * 0.21) * std::cos(y * 0.17));
+      b.Pixel(x, y) = Color32(v, static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - v));
+    }
+  }
+  WriteJpegFile(b, file, 95);
+}
+
+// What a file manager's drop hands to the list.
+void Drop(TForm1& f, const QStringList& paths, Qt::DropActions actions = Qt::CopyAction) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  mime.setUrls(urls);
+  f.AddFiles(TFileListView::DroppedFiles(mime, actions));
+}
+
+// Types text into a field and moves the focus away, as a user leaving the field.
+void TypeAndLeave(TFnpNumericEdit* field, const QString& text, QWidget* elsewhere) {
+  field->show();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, text);
+  elsewhere->setFocus();
+  QCoreApplication::processEvents();
+}
+
+TEST_F(MainWindow, AddsDropsAndDeletesFiles) {
+  TForm1& f = Start();
+  folder.Write("sub/x.jpg", "");
+  f.AddFiles({Path("a.jpg"), Path("b.PNG"), Path("c.gif"), Path("A.JPG"), Path("noext")});
+  folder.Write("folder.jpg/y.jpg", "");  // a folder with a picture's name
+  Drop(f, {Path("sub"), Path("folder.jpg"), Path("d.bmp"), Path("e.gif"), Path("B.png")});
+  Drop(f, {Path("moved.jpg")}, Qt::MoveAction);  // only copy and link drops count
+  EXPECT_EQ(f.Files().join("|").toStdString(),
+            QStringList({Path("a.jpg"), Path("b.PNG"), Path("d.bmp")}).join("|").toStdString());
+  EXPECT_EQ(f.lvFiles->topLevelItem(0)->text(1), "");  // nothing loaded yet
+
+  f.lvFiles->topLevelItem(0)->setSelected(true);
+  f.lvFiles->topLevelItem(2)->setSelected(true);
+  f.lvFiles->setFocus();
+  QTest::keyClick(f.lvFiles, Qt::Key_Delete);
+  EXPECT_EQ(f.Files().join("|").toStdString(), Path("b.PNG").toStdString());
+  QTest::keyClick(f.lvFiles, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(f.lvFiles, Qt::Key_Backspace);
+  EXPECT_TRUE(f.Files().isEmpty());
+}
+
+TEST_F(MainWindow, ClickPreviewsWithSizeSearch) {
+  WritePhoto(folder.File("photo.jpg"), 640, 480);
+  TForm1& f = Start();
+  f.SelectLanguage("english");
+  f.cbReduce->click();
+  f.dfSizeKB->SetValue(30);
+  f.AddFiles({Path("photo.jpg")});
+  QTreeWidgetItem* item = f.lvFiles->topLevelItem(0);
+  const QRect row = f.lvFiles->visualItemRect(item);
+  QTest::mouseClick(f.lvFiles->viewport(), Qt::LeftButton, {}, row.center());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_EQ(item->text(1), "640 x 480");
+  EXPECT_FALSE(item->text(2).isEmpty());
+  const int quality = f.dfJPGQual->AsInteger();
+  EXPECT_GE(quality, 10);
+  EXPECT_LT(quality, 100);
+  EXPECT_EQ(f.labJpgQual->text(), QString::number(quality) + "%");
+  EXPECT_TRUE(f.labNewSize->text().endsWith(" KB"));
+  EXPECT_LE(QLocale().toDouble(f.labNewSize->text().chopped(3)), 30.0);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("##TMPCompress##.JPG")));
+  EXPECT_EQ(f.imgv1->Bitmap().Width(), 640);
+}
+
+TEST_F(MainWindow, FieldRules) {
+  TForm1& f = Start();
+  f.cbResize->click();
+  QWidget* elsewhere = f.lvFiles;
+
+  TypeAndLeave(f.dfWidth, "3", elsewhere);
+  EXPECT_EQ(f.dfWidth->AsInteger(), 5);
+  TypeAndLeave(f.dfWidth, "0", elsewhere);
+  EXPECT_EQ(f.dfWidth->AsInteger(), 0);
+
+  struct SharpenCase {
+    const char* typed;
+    int position;
+  };
+  const QString point = QLocale().decimalPoint();
+  for (const SharpenCase c : {SharpenCase{"0,29", 29}, SharpenCase{"7", 300}}) {
+    SCOPED_TRACE(c.typed);
+    QTest::mouseClick(f.labSharpenVal, Qt::LeftButton);
+    ASSERT_TRUE(f.dfSharpen->isVisible());
+    TypeAndLeave(f.dfSharpen, QString(c.typed).replace(",", point), elsewhere);
+    EXPECT_EQ(f.tbSharpen->value(), c.position);
+    EXPECT_FALSE(f.dfSharpen->isVisible());
+  }
+  EXPECT_EQ(f.labSharpenVal->text(), QLocale().toString(3.0, 'f', 2));
+
+  f.cbReduce->click();
+  QTest::mouseClick(f.labJpgQual, Qt::LeftButton);
+  TypeAndLeave(f.dfJPGQual, "250", elsewhere);
+  EXPECT_EQ(f.dfJPGQual->AsInteger(), 100);
+  EXPECT_FALSE(f.cbReduce->isChecked());
+  EXPECT_FALSE(f.dfSizeKB->isEnabled());
+
+  // Enter in the quality field ends its editing.
+  QTest::mouseClick(f.labJpgQual, Qt::LeftButton);
+  f.dfJPGQual->selectAll();
+  QTest::keyClicks(f.dfJPGQual, "0");
+  QTest::keyClick(f.dfJPGQual, Qt::Key_Return);
+  EXPECT_FALSE(f.dfJPGQual->isVisible());
+  EXPECT_EQ(f.dfJPGQual->AsInteger(), 1);
+}
+
+TEST_F(MainWindow, ZoomAndEscape) {
+  TForm1& f = Start();
+  for (const auto& [position, scale] : {std::pair{-100, 0.1}, {0, 1.0}, {100, 10.0}}) {
+    f.GaugeBarZoom->setValue(position);
+    EXPECT_NEAR(f.imgv1->Scale(), scale, 1e-9);
+  }
+  QTest::mouseClick(f.GaugeBarZoom, Qt::RightButton);
+  EXPECT_EQ(f.GaugeBarZoom->value(), 0);
+  EXPECT_FALSE(f.AbortRequested);
+  QTest::keyClick(f.lvFiles, Qt::Key_Escape);
+  EXPECT_TRUE(f.AbortRequested);
+}
+
+TEST_F(MainWindow, SettingsRoundTrip) {
+  {
+    TForm1& f = Start();
+    EXPECT_FALSE(f.cbResize->isChecked());  // no settings file: the defaults
+    EXPECT_TRUE(f.cbExif->isChecked());
+    EXPECT_FALSE(f.InternalJpeg);
+    f.cbResize->click();
+    f.dfWidth->SetValue(800);
+    f.dfHeight->SetValue(600);
+    f.tbSharpen->setValue(150);
+    f.cbReduce->click();
+    f.dfSizeKB->SetValue(250);
+    f.cbFrame->setChecked(true);
+    f.cbText->setChecked(true);
+    f.cbExif->setChecked(false);
+    f.InternalJpeg = true;
+    f.resize(900, 700);
+    form.reset();
+  }
+  const TIniFile ini(folder.File("Shrinkwell.ini"));
+  struct Key {
+    const char* section;
+    const char* key;
+    int value;
+  };
+  for (const Key& k : {Key{"Main", "Resize", 1}, {"Main", "ResizeWidth", 800},
+                       {"Main", "ResizeHeight", 600}, {"Main", "Sharpen", 150},
+                       {"Main", "Reduce", 1}, {"Main", "ReduceToKB", 250}, {"Main", "Frame", 1},
+                       {"Main", "Text", 1}, {"Main", "Exif", 0}, {"Main", "InternalJPG", 1},
+                       {"MainFormPos", "Width", 900}, {"MainFormPos", "Height", 700}}) {
+    SCOPED_TRACE(k.key);
+    EXPECT_EQ(ini.ReadInteger(k.section, k.key, -1), k.value);
+  }
+  EXPECT_TRUE(ini.ValueExists("MainFormPos", "Top"));
+  EXPECT_TRUE(ini.ValueExists("MainFormPos", "Left"));
+
+  TForm1& again = Start();
+  EXPECT_TRUE(again.cbResize->isChecked());
+  EXPECT_TRUE(again.dfWidth->isEnabled());
+  EXPECT_EQ(again.dfWidth->AsInteger(), 800);
+  EXPECT_EQ(again.dfHeight->AsInteger(), 600);
+  EXPECT_EQ(again.tbSharpen->value(), 150);
+  EXPECT_TRUE(again.cbReduce->isChecked());
+  EXPECT_EQ(again.dfSizeKB->AsInteger(), 250);
+  EXPECT_TRUE(again.cbFrame->isChecked());
+  EXPECT_TRUE(again.cbText->isChecked());
+  EXPECT_FALSE(again.cbExif->isChecked());
+  EXPECT_TRUE(again.InternalJpeg);
+  EXPECT_EQ(again.size(), QSize(900, 700));
+  EXPECT_EQ(again.dfJPGQual->AsInteger(), 90);  // never stored
+}
+
+TEST_F(MainWindow, UnknownExtensionIsReported) {
+  folder.Write("x.gif", "GIF89a");
+  TForm1& f = Start();
+  f.SelectLanguage("english");
+  f.LoadPicture(Path("x.gif"));
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0], "Unknown file extension:.GIF");
+  EXPECT_TRUE(f.SourcePicture.Empty());
+}
+
+TEST_F(MainWindow, DamagedFileLeavesTheWindowUsable) {
+  folder.Write("bad.jpg", "not a jpeg at all");
+  WritePhoto(folder.File("good.jpg"), 64, 48);
+  TForm1& f = Start();
+  f.AddFiles({Path("bad.jpg"), Path("good.jpg")});
+  f.lvFiles->topLevelItem(0)->setSelected(true);
+  f.PreviewSelected();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains("bad.jpg")) << errors[0].toStdString();
+  EXPECT_EQ(f.lvFiles->topLevelItem(0)->text(1), "");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone
+  f.lvFiles->clearSelection();
+  f.lvFiles->topLevelItem(1)->setSelected(true);
+  f.PreviewSelected();
+  EXPECT_EQ(f.lvFiles->topLevelItem(1)->text(1), "64 x 48");
+}
+
+}  // namespace
+}  // namespace sw
