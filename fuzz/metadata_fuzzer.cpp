@@ -1,0 +1,33 @@
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "pipeline/metadata.h"
+
+// The metadata reader works on files: the input goes to a scratch file whose extension the
+// first byte chooses (JPEG scan or TIFF structure), then through everything the program does
+// with what was read.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool tiff = (data[0] & 1) != 0;
+  static const std::string base = "/tmp/shrinkwell-metadata-fuzz-" + std::to_string(getpid());
+  const std::string file = base + (tiff ? ".tif" : ".jpg");
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  }
+  sw::TimgData store;
+  if (store.ReadMetadata(file)) {
+    const auto tag = store.FindTag("Orientation");
+    std::uint32_t value = 0;
+    if (tag.found && store.TagNumber(tag, value)) store.WriteExifWord(1, tag.position);
+    store.AdjustExifSize(7, 9);
+    std::vector<std::uint8_t> header;
+    store.WriteExifHeader(header);
+  }
+  unlink(file.c_str());
+  return 0;
+}
