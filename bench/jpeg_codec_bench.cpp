@@ -3,7 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <jpeglib.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +82,37 @@ void BM_ReadJpegFile(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_ReadJpegFile)->Unit(benchmark::kMillisecond);
+
+// libjpeg-turbo alone on the same file: read it, decode into one plain BGRA buffer. Our
+// ReadJpegFile should cost no more than a few percent above this.
+void BM_LibjpegAlone(benchmark::State& state) {
+  const std::string file = TempFile("shrinkwell-bench-24mp-alone.jpg");
+  WriteJpegFile(Photo(), file, 90);
+  std::vector<unsigned char> pixels;
+  for (auto _ : state) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), {}};
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), data.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t{info.output_width} * 4;
+    pixels.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = pixels.data() + stride * info.output_scanline;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sw
