@@ -43,31 +43,40 @@ TColor32 WithAlpha(TColor32 color, int alpha) {
   return (color & 0x00FFFFFFu) | (TColor32(std::clamp(alpha, 0, 255)) << 24);
 }
 
-// Blends coverage (0..255 per pixel, width x height) into picture at (x, y).
-void BlendCoverage(TBitmap32& picture, int x, int y, const std::uint8_t* coverage, int stride,
-                   int width, int height, TColor32 color) {
+// Coverage of one line, 0..255 per pixel, for a window of its text cell.
+struct TCoverage {
+  int x = 0, y = 0;  // the window's place in the cell
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> values;
+};
+
+// Blends coverage into picture, the cell's top-left at (x, y); clipped.
+void BlendCoverage(TBitmap32& picture, int x, int y, const TCoverage& cov, TColor32 color) {
   const unsigned alpha = AlphaOf(color);
   const TColor32 rgb = color & 0x00FFFFFFu;
-  for (int row = 0; row < height; ++row) {
-    TColor32* dst = picture.ScanLine(y + row) + x;
-    const std::uint8_t* cov = coverage + static_cast<std::size_t>(row) * stride;
-    for (int col = 0; col < width; ++col) {
-      if (cov[col] == 0) continue;
-      const unsigned a = (cov[col] * alpha + 127) / 255;
+  const int left = x + cov.x, top = y + cov.y;
+  const int c0 = std::max(0, -left), c1 = std::min(cov.width, picture.Width() - left);
+  const int r0 = std::max(0, -top), r1 = std::min(cov.height, picture.Height() - top);
+  for (int row = r0; row < r1; ++row) {
+    TColor32* dst = picture.ScanLine(top + row) + left;
+    const std::uint8_t* v = cov.values.data() + static_cast<std::size_t>(row) * cov.width;
+    for (int col = c0; col < c1; ++col) {
+      if (v[col] == 0) continue;
+      const unsigned a = (v[col] * alpha + 127) / 255;
       dst[col] = BlendOver(rgb | (a << 24), dst[col]);
     }
   }
 }
 
-// Coverage of the cell window [cx, cx + cw) x [cy, cy + ch) of the line, drawn with its cell's
-// top-left at the origin, at scale times the size.
-QImage RenderCoverage(const QFont& font, const QString& line, int cx, int cy, int cw, int ch,
-                      int scale, bool smooth) {
+// The glyphs of the line, drawn aliased with the cell's top-left at the origin, for the window
+// [cx, cx + cw) x [cy, cy + ch) of the cell, at scale times the size.
+QImage RenderMask(const QFont& font, const QString& line, int cx, int cy, int cw, int ch,
+                  int scale) {
   QImage mask(cw * scale, ch * scale, QImage::Format_Alpha8);
   mask.fill(0);
   QPainter painter(&mask);
-  painter.setRenderHint(QPainter::Antialiasing, smooth);
-  painter.setRenderHint(QPainter::TextAntialiasing, smooth);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(font);
   painter.setPen(QColor(0, 0, 0, 255));
   painter.translate(-cx * scale, -cy * scale);
@@ -75,9 +84,9 @@ QImage RenderCoverage(const QFont& font, const QString& line, int cx, int cy, in
   return mask;
 }
 
-// Averages every kSuper x kSuper block of the enlarged coverage into one value.
-std::vector<std::uint8_t> ReduceCoverage(const QImage& big, int cw, int ch) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(cw) * ch);
+// Averages every kSuper x kSuper block of the enlarged mask into out (cw values a row) at
+// column offset.
+void ReduceMask(const QImage& big, int cw, int ch, std::uint8_t* out, int outStride) {
   std::vector<unsigned> sums(static_cast<std::size_t>(cw));
   for (int y = 0; y < ch; ++y) {
     std::fill(sums.begin(), sums.end(), 0u);
@@ -90,12 +99,45 @@ std::vector<std::uint8_t> ReduceCoverage(const QImage& big, int cw, int ch) {
         sums[static_cast<std::size_t>(x)] += s;
       }
     }
+    std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * outStride;
     for (int x = 0; x < cw; ++x) {
-      out[static_cast<std::size_t>(y) * cw + x] =
-          static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x)] + 128) / 256);
+      // 256 samples of 0 or 255: the mean, rounded.
+      row[x] = static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x)] + 128) / 256);
     }
   }
-  return out;
+}
+
+// Coverage of the window [cx0, cx1) x [cy0, cy1) of the line's cell. Level 0 keeps hard edges
+// (0 or full); above 0 the glyphs are drawn kSuper times larger without smoothing and each
+// block is averaged, which gives graded edges.
+TCoverage LineCoverage(const TFontRec& font, const QString& line, int aaLevel, int cx0, int cy0,
+                       int cx1, int cy1) {
+  TCoverage cov{cx0, cy0, std::max(0, cx1 - cx0), std::max(0, cy1 - cy0), {}};
+  if (cov.width == 0 || cov.height == 0) return cov;
+  cov.values.assign(static_cast<std::size_t>(cov.width) * cov.height, 0);
+  if (aaLevel <= 0) {
+    const QImage mask =
+        RenderMask(MakeFont(font, 1, false), line, cx0, cy0, cov.width, cov.height, 1);
+    for (int row = 0; row < cov.height; ++row) {
+      const uchar* p = mask.constScanLine(row);
+      std::uint8_t* v = cov.values.data() + static_cast<std::size_t>(row) * cov.width;
+      for (int col = 0; col < cov.width; ++col) v[col] = p[col] >= 128 ? 255 : 0;
+    }
+    return cov;
+  }
+  const QFont big = MakeFont(font, kSuper, false);
+  for (int tx = cx0; tx < cx1; tx += kTileColumns) {
+    const int cw = std::min(kTileColumns, cx1 - tx);
+    const QImage mask = RenderMask(big, line, tx, cy0, cw, cov.height, kSuper);
+    ReduceMask(mask, cw, cov.height, cov.values.data() + (tx - cx0), cov.width);
+  }
+  return cov;
+}
+
+// The line's text cell: its advance, with room for slant and overhang past it, by its height.
+QSize CellSize(const TFontRec& font, const QString& line) {
+  const QFontMetrics metrics(MakeFont(font, 1, true));
+  return {metrics.horizontalAdvance(line) + metrics.height() / 2, metrics.height()};
 }
 
 }  // namespace
@@ -124,36 +166,12 @@ int TextHeight(const TFontRec& font, const QString&) {
 void DrawTextLine(TBitmap32& picture, const TFontRec& font, int x, int y, const QString& line,
                   TColor32 color, int aaLevel) {
   if (line.isEmpty() || AlphaOf(color) == 0) return;
-  const bool smooth = aaLevel > 0;
-  const QFont small = MakeFont(font, 1, smooth);
-  const QFontMetrics metrics(small);
-  // Slant and overhang may reach past the advance; the picture clips what lies beyond.
-  const int cellWidth = metrics.horizontalAdvance(line) + metrics.height() / 2;
-  const int cellHeight = metrics.height();
+  const QSize cell = CellSize(font, line);
   // Only the part of the cell inside the picture is rendered.
-  const int cx0 = std::max(0, -x), cy0 = std::max(0, -y);
-  const int cx1 = std::min(cellWidth, picture.Width() - x);
-  const int cy1 = std::min(cellHeight, picture.Height() - y);
-  if (cx0 >= cx1 || cy0 >= cy1) return;
-  const int ch = cy1 - cy0;
-  if (!smooth) {
-    QImage mask = RenderCoverage(small, line, cx0, cy0, cx1 - cx0, ch, 1, false);
-    // Hard edges whatever the rasteriser did: coverage is 0 or full.
-    for (int row = 0; row < mask.height(); ++row) {
-      uchar* p = mask.scanLine(row);
-      for (int col = 0; col < mask.width(); ++col) p[col] = p[col] >= 128 ? 255 : 0;
-    }
-    BlendCoverage(picture, x + cx0, y + cy0, mask.constBits(),
-                  static_cast<int>(mask.bytesPerLine()), mask.width(), ch, color);
-    return;
-  }
-  const QFont big = MakeFont(font, kSuper, true);
-  for (int tx = cx0; tx < cx1; tx += kTileColumns) {
-    const int cw = std::min(kTileColumns, cx1 - tx);
-    const QImage mask = RenderCoverage(big, line, tx, cy0, cw, ch, kSuper, true);
-    const std::vector<std::uint8_t> coverage = ReduceCoverage(mask, cw, ch);
-    BlendCoverage(picture, x + tx, y + cy0, coverage.data(), cw, cw, ch, color);
-  }
+  const TCoverage cov = LineCoverage(font, line, aaLevel, std::max(0, -x), std::max(0, -y),
+                                     std::min(cell.width(), picture.Width() - x),
+                                     std::min(cell.height(), picture.Height() - y));
+  BlendCoverage(picture, x, y, cov, color);
 }
 
 int PlaceX(int horzAlign, int aw, int pw, int offsetX) {
@@ -214,17 +232,28 @@ void TDFLayerText::Redraw() {
   const int aw = Bitmap.Width(), ah = Bitmap.Height();
   const TTextBlock block = MeasureTextBlock(*this);
   const auto lh = block.lineHeight;
+  // Text and shadow draw the same glyphs: each line is rendered once.
+  std::vector<TCoverage> glyphs;
+  std::vector<int> widths;
+  for (const QString& line : block.lines) {
+    const QSize cell = CellSize(Font, line);
+    glyphs.push_back(line.isEmpty()
+                         ? TCoverage{}
+                         : LineCoverage(Font, line, AALevel, 0, 0, cell.width(), cell.height()));
+    widths.push_back(TextWidth(Font, line));
+  }
 
   if (Shadow.Enabled) {
     TBitmap32 ps(block.shadowWidth, block.shadowHeight, Shadow.Color & 0x00FFFFFFu);
     const TColor32 c = WithAlpha(Shadow.Color, Shadow.Alpha);
-    for (int k = 0; k < block.lines.size(); ++k) {
-      const QString& line = block.lines[k];
-      const int tw = TextWidth(Font, line);
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+      const int tw = widths[k];
       const int x = HorzAlign == 1   ? ps.Width() - tw
                     : HorzAlign == 2 ? (ps.Width() - tw) / 2
                                      : Shadow.OffsetX;
-      DrawTextLine(ps, Font, x, 4 + k * lh + Shadow.OffsetY, line, c, AALevel);
+      if (AlphaOf(c) != 0) {
+        BlendCoverage(ps, x, 4 + static_cast<int>(k) * lh + Shadow.OffsetY, glyphs[k], c);
+      }
     }
     if (Shadow.Blur > 0) BoxBlur(ps, Shadow.Blur, 3);
     Bitmap.DrawOver(PlaceX(HorzAlign, aw, ps.Width(), OffsetX),
@@ -234,13 +263,12 @@ void TDFLayerText::Redraw() {
   TBitmap32 pt(block.textWidth, block.textHeight, Font.Color & 0x00FFFFFFu);
   const TColor32 c = WithAlpha(Font.Color, Font.Alpha);
   const int s = Shadow.Enabled ? Shadow.OffsetX : 0;
-  for (int k = 0; k < block.lines.size(); ++k) {
-    const QString& line = block.lines[k];
-    const int tw = TextWidth(Font, line);
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    const int tw = widths[k];
     const int x = HorzAlign == 1   ? pt.Width() - tw - s
                   : HorzAlign == 2 ? (pt.Width() - tw) / 2 - s
                                    : 0;
-    DrawTextLine(pt, Font, x, k * lh, line, c, AALevel);
+    if (AlphaOf(c) != 0) BlendCoverage(pt, x, static_cast<int>(k) * lh, glyphs[k], c);
   }
   Bitmap.DrawOver(PlaceX(HorzAlign, aw, pt.Width(), OffsetX),
                   PlaceY(VertAlign, ah, pt.Height(), OffsetY), pt);
