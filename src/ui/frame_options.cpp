@@ -351,9 +351,19 @@ void TfrmFrameOpt::LoadSettings() {
   gaugeBlurRadius->setValue(ini.ReadInteger("FrameMain", "BlurValue", 3));
   cbBigFrame->setChecked(ini.ReadBool("FrameMain", "BigFrame", true));
   cbSmallFrame->setChecked(ini.ReadBool("FrameMain", "SmallFrame", true));
-  // Radio buttons of one group: setting one releases the other.
-  if (ini.ReadBool("FrameMain", "InPixel", false)) rbPixel->setChecked(true);
-  if (ini.ReadBool("FrameMain", "InPercent", true)) rbPercent->setChecked(true);
+  // Radio buttons of one group: setting one releases the other; a file that sets neither
+  // leaves both released, and the widths then keep their last values.
+  const bool inPixel = ini.ReadBool("FrameMain", "InPixel", false);
+  const bool inPercent = ini.ReadBool("FrameMain", "InPercent", true);
+  if (!inPixel && !inPercent) {
+    for (QRadioButton* rb : {rbPixel, rbPercent}) {
+      rb->setAutoExclusive(false);
+      rb->setChecked(false);
+      rb->setAutoExclusive(true);
+    }
+  }
+  if (inPixel) rbPixel->setChecked(true);
+  if (inPercent) rbPercent->setChecked(true);
   SetBigColor(static_cast<TColor32>(ini.ReadInteger("Frame0", "Color", -16777216)));
   dfTopBig->SetValue(ReadDecimal(ini, "Frame0", "Top", 3));
   dfLeftBig->SetValue(ReadDecimal(ini, "Frame0", "Left", 3));

@@ -98,6 +98,22 @@ TEST_F(FrameOptions, SettingsRoundTrip) {
   EXPECT_EQ(again.BigFrameSize.Left, 12);  // pixels, truncated
 }
 
+TEST_F(FrameOptions, NeitherUnitKeepsTheLastWidths) {
+  TfrmFrameOpt frame;
+  frame.ComputeFrameSizes(TBitmap32(1000, 800));
+  {
+    TIniFile ini(ressource_->GetSettingsFileName().toStdString());
+    ini.WriteBool("FrameMain", "InPixel", false);
+    ini.WriteBool("FrameMain", "InPercent", false);
+  }
+  frame.LoadSettings();
+  EXPECT_FALSE(frame.rbPixel->isChecked());
+  EXPECT_FALSE(frame.rbPercent->isChecked());
+  frame.ComputeFrameSizes(TBitmap32(100, 80));
+  EXPECT_EQ(frame.BigFrameSize.Top, 30);  // from the 1000 x 800 picture
+  EXPECT_EQ(frame.SmallFrameDistance, 20);
+}
+
 TEST_F(FrameOptions, ChangesWithinHalfASecondDrawOnce) {
   TImgView32 view;
   view.Bitmap() = TBitmap32(200, 100, 0xFF808080);
