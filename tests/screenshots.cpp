@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <QToolButton>
 #include <QSlider>
 #include <QTreeWidget>
 #include <filesystem>
@@ -15,9 +18,11 @@
 #include "app/program_folder.h"
 #include "ui/about.h"
 #include "ui/file_list_view.h"
+#include "ui/frame_options.h"
 #include "ui/main_window.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
+#include "ui/text_options.h"
 
 namespace {
 
@@ -28,6 +33,23 @@ void Save(QWidget& window, const QString& folder, const QString& name) {
   const QString path = QDir(folder).filePath(name);
   if (!window.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
   if (!wasVisible) window.hide();
+}
+
+// A blurred frame and two lines of text with a shadow over the preview.
+void SetUpDecorations(sw::TForm1& form) {
+  sw::TfrmFrameOpt& frame = *form.FrameOpt();
+  frame.cbBlur->setChecked(true);
+  frame.gaugeTransBig->setValue(160);
+  sw::TfrmTextOpt& text = *form.TextOpt();
+  text.memText->setPlainText("Bridge at dusk\nShrinkwell");
+  text.cmbSize->setCurrentText("20");
+  text.pbStyleBold->setChecked(true);
+  text.dfTextOffX->SetValue(40);
+  text.dfTextOffY->SetValue(40);
+  form.cbFrame->setChecked(true);  // each re-renders the preview
+  form.cbText->setChecked(true);
+  frame.Timer1->stop();
+  text.Timer1->stop();
 }
 
 }  // namespace
@@ -61,7 +83,15 @@ int main(int argc, char** argv) {
     form.lvFiles->topLevelItem(0)->setSelected(true);
     form.PreviewSelected();
     Save(form, folder, "main_window_de.png");
-    form.SelectLanguage("english");
+    SetUpDecorations(form);
+    for (const char* language : {"de", "en"}) {
+      if (QString(language) == "en") form.SelectLanguage("english");
+      Save(form, folder, QString("preview_decorations_%1.png").arg(language));
+      Save(*form.FrameOpt(), folder, QString("frame_options_%1.png").arg(language));
+      Save(*form.TextOpt(), folder, QString("text_options_%1.png").arg(language));
+    }
+    form.cbFrame->setChecked(false);
+    form.cbText->setChecked(false);
     Save(form, folder, "main_window_en.png");
   }
   std::filesystem::remove_all(scratch);

@@ -40,6 +40,21 @@ void DrawLayer(const TBitmapLayer& layer, TBitmap32& target) {
   const int y1 = std::min(target.Height(), static_cast<int>(std::ceil(r.Bottom - 0.5f)));
   if (x0 >= x1 || y0 >= y1) return;
   const bool unscaled = w == static_cast<float>(bmp.Width()) && h == static_cast<float>(bmp.Height());
+  if (unscaled && r.Left == std::floor(r.Left) && r.Top == std::floor(r.Top)) {
+    // Layers at the picture's own size, mostly transparent (frame, text): the transparent and
+    // the opaque pixels need no blending.
+    const int dx = static_cast<int>(r.Left), dy = static_cast<int>(r.Top);
+    for (int y = y0; y < y1; ++y) {
+      const TColor32* src = bmp.ScanLine(y - dy) - dx;
+      TColor32* dst = target.ScanLine(y);
+      for (int x = x0; x < x1; ++x) {
+        const TColor32 s = src[x];
+        if (s < 0x01000000u) continue;
+        dst[x] = s >= 0xFF000000u ? s : BlendOver(s, dst[x]);
+      }
+    }
+    return;
+  }
   // Nearest neighbour: each target pixel centre maps back into the layer bitmap.
   std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
   for (int x = x0; x < x1; ++x) {

@@ -29,9 +29,11 @@
 #include "app/ressource.h"
 #include "ui/about.h"
 #include "ui/file_list_view.h"
+#include "ui/frame_options.h"
 #include "ui/image_view.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
+#include "ui/text_options.h"
 
 namespace sw {
 namespace {
@@ -61,6 +63,13 @@ QString ExtensionOf(const QString& name) {
   const int dot = name.lastIndexOf('.');
   const int slash = name.lastIndexOf('/');
   return dot > slash ? name.mid(dot) : QString();
+}
+
+// Option windows are not modal; showing one again brings it forward.
+void ShowOptionWindow(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 template <class Widget>
@@ -109,6 +118,8 @@ TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   // Exit sequence: own settings, the language, and the resource window last of all.
   RunGuarded([this] { SaveMainSettings(); });
+  delete frmFrameOpt_;  // each saves its own sections
+  delete frmTextOpt_;
   RunGuarded([this] {
     Options.Language = lngSync->Language();
     Options.Save();
@@ -119,6 +130,12 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
   RunGuarded([] { Options.Load(); });
+  // The option windows follow the resource window; their order is that of the language files.
+  frmFrameOpt_ = new TfrmFrameOpt(this);
+  frmFrameOpt_->SetPreviewView(imgv1);
+  frmFrameOpt_->OnFrameInsideChanged = [this] { PreviewSelected(); };
+  frmTextOpt_ = new TfrmTextOpt(this);
+  frmTextOpt_->SetPreviewView(imgv1);
   frmMsgBox_ = new TfrmMsgBox(this);
   pcList->setCurrentWidget(tsFiles);
   UpdateOptionFields();
@@ -297,8 +314,14 @@ void TForm1::ConnectHandlers() {
   connect(acAbout, &QAction::triggered, this, [this] { RunGuarded([this] { acAboutExecute(); }); });
   connect(acSwitchLng, &QAction::triggered, this,
           [this] { RunGuarded([this] { acSwitchLngExecute(); }); });
-  connect(acFrameOpt, &QAction::triggered, this, [this] { cbFrame->setChecked(true); });
-  connect(acTextOpt, &QAction::triggered, this, [this] { cbText->setChecked(true); });
+  connect(acFrameOpt, &QAction::triggered, this, [this] {
+    cbFrame->setChecked(true);
+    ShowOptionWindow(frmFrameOpt_);
+  });
+  connect(acTextOpt, &QAction::triggered, this, [this] {
+    cbText->setChecked(true);
+    ShowOptionWindow(frmTextOpt_);
+  });
   connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportEnglish(); }); });
 
   connect(cbResize, &QCheckBox::clicked, this, [this] {
@@ -411,12 +434,18 @@ void TForm1::SaveMainSettings() {
   ini.WriteInteger("MainFormPos", "Left", x());
 }
 
-void TForm1::SaveAllSettings() { SaveMainSettings(); }
+void TForm1::SaveAllSettings() {
+  SaveMainSettings();
+  frmFrameOpt_->SaveSettings();
+  frmTextOpt_->SaveSettings();
+}
 
 void TForm1::LoadAllSettings() {
   const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
   QTreeWidgetItem* remembered = selected.isEmpty() ? nullptr : selected.first();
   LoadMainSettings();
+  frmFrameOpt_->LoadSettings();
+  frmTextOpt_->LoadSettings();
   PreviewItem(remembered, true);
 }
 

@@ -28,8 +28,10 @@ class TFnpNumericEdit;
 class TImgView32;
 class TMultilanguage;
 class TMultilanguageSync;
+class TfrmFrameOpt;
 class TfrmMsgBox;
 class TfrmRessource;
+class TfrmTextOpt;
 
 // Posted by the main window to itself after it has been shown.
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
@@ -45,6 +47,8 @@ class TForm1 : public QMainWindow {
 
   TfrmRessource* Ressource() const { return frmRessource_; }
   TfrmMsgBox* MsgBox() const { return frmMsgBox_; }
+  TfrmFrameOpt* FrameOpt() const { return frmFrameOpt_; }
+  TfrmTextOpt* TextOpt() const { return frmTextOpt_; }
 
   // File list.
   void AddFiles(const QStringList& names);
@@ -157,6 +161,8 @@ class TForm1 : public QMainWindow {
 
   TfrmRessource* frmRessource_ = nullptr;
   TfrmMsgBox* frmMsgBox_ = nullptr;
+  TfrmFrameOpt* frmFrameOpt_ = nullptr;
+  TfrmTextOpt* frmTextOpt_ = nullptr;
   bool shown_ = false;
   int exitCode_ = 0;
 };

@@ -14,9 +14,11 @@
 #include "pipeline/load_picture.h"
 #include "pipeline/size_search.h"
 #include "ui/file_list_view.h"
+#include "ui/frame_options.h"
 #include "ui/image_view.h"
 #include "ui/main_window.h"
 #include "ui/numeric_edit.h"
+#include "ui/text_options.h"
 
 namespace sw {
 namespace {
@@ -63,6 +65,7 @@ PrepareOptions TForm1::ReadPrepareOptions() const {
   options.width = dfWidth->AsInteger();
   options.height = dfHeight->AsInteger();
   options.frame = cbFrame->isChecked();
+  options.frameInside = frmFrameOpt_->cbFrameInside->isChecked();
   options.sharpen = tbSharpen->value();
   return options;
 }
@@ -70,9 +73,14 @@ PrepareOptions TForm1::ReadPrepareOptions() const {
 void TForm1::RenderAndCompress(bool preview) {
   if (SourcePicture.Empty()) return;
   const PrepareOptions prepare = ReadPrepareOptions();
-  // Frame widths come from the frame options; without them the frame takes no room.
-  const FrameSizer sizer = [](const TBitmap32&) { return TFrameSizes{}; };
+  const FrameSizer sizer = [this](const TBitmap32& picture) {
+    frmFrameOpt_->ComputeFrameSizes(picture);
+    return frmFrameOpt_->BigFrameSize;
+  };
   imgv1->Bitmap() = PrepareCanvas(SourcePicture, prepare, sizer);
+  // The decorations take their geometry from the picture now in the view.
+  if (cbFrame->isChecked()) frmFrameOpt_->DrawFrameLayers(imgv1);
+  if (cbText->isChecked()) frmTextOpt_->DrawTextLayer(imgv1);
   if (!preview) {
     // A batch run encodes the decorations with the picture.
     TBitmap32 flat;

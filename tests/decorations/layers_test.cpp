@@ -49,3 +49,28 @@ TEST(Layers, ClearTellsListeners) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+TEST(Layers, UnscaledLayerAtAnOffsetBlendsEachPixel) {
+  const TColor32 below = 0xFF204060;
+  TBitmap32 target(6, 5, below);
+  TBitmapLayer layer;
+  layer.Bitmap = TBitmap32(3, 3);
+  const TColor32 colours[] = {0x00FFFFFF, 0xFFFF0000, 0x8000FF00};
+  for (int i = 0; i < 9; ++i) layer.Bitmap.Pixel(i % 3, i / 3) = colours[i % 3];
+  layer.Location = {-1, 3, 2, 6};  // one column left of the target, one row below it
+  DrawLayer(layer, target);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      SCOPED_TRACE(::testing::Message() << x << ", " << y);
+      const bool covered = x < 2 && y >= 3;
+      const TColor32 expected = covered ? BlendOver(colours[(x + 1) % 3], below) : below;
+      EXPECT_EQ(target.Pixel(x, y), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,406 @@
+#include "ui/frame_options.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/component_tree.h"
+#include "app/error_report.h"
+#include "app/ini_file.h"
+#include "app/multilanguage.h"
+#include "app/ressource.h"
+#include "ui/color_swatch.h"
+#include "ui/image_view.h"
+#include "ui/numeric_edit.h"
+#include "ui/option_settings.h"
+
+namespace sw {
+namespace {
+
+const QStringList kEnglishScript = {
+    "[english]",
+    "Caption = 'Frame Options'",
+    "cbFrameInside.Caption = 'Frame inside picture (crop)'",
+    "cbBlur.Caption = 'Blur Background'",
+    "cbBigFrame.Caption = 'Big frame'",
+    "labTrans.Caption = 'Transparency'",
+    "labColBig.Caption = 'Color'",
+    "labTopBig.Caption = 'Top'",
+    "labLeftBig.Caption = 'Left'",
+    "labRightBig.Caption = 'Right'",
+    "labBottomBig.Caption = 'Bottom'",
+    "cbSmallFrame.Caption = 'Small frame (inside Big frame)'",
+    "labColorSm.Caption = 'Color'",
+    "labDistSm.Caption = 'Distance'",
+    "labTopSm.Caption = 'Top'",
+    "labLeftSm.Caption = 'Left'",
+    "labRightSm.Caption = 'Right'",
+    "labBottomSm.Caption = 'Bottom'",
+    "rbPixel.Caption = 'in Pixel'",
+    "rbPercent.Caption = 'in Percent (%)'",
+    "pbUpdatePreview.Caption = 'Update Preview'",
+    "pbClose.Caption = 'Close'",
+};
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QSlider* Slider(QWidget* parent, const char* name, int maximum, int value) {
+  auto* slider = Named(new QSlider(Qt::Horizontal, parent), name);
+  slider->setRange(0, maximum);
+  slider->setValue(value);
+  return slider;
+}
+
+TFnpNumericEdit* Field(QWidget* parent, const char* name, double value) {
+  auto* field = Named(new TFnpNumericEdit(parent), name);
+  field->SetDecimals(2);
+  field->SetValue(value);
+  field->setFixedWidth(65);
+  return field;
+}
+
+// A field's value, 0 while its text is no number (the user is still typing).
+double ValueOf(const TFnpNumericEdit* field) {
+  try {
+    return field->Value();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+TfrmFrameOpt::TfrmFrameOpt(QWidget* parent) : QDialog(parent) {
+  SetUniqueWindowName(this, "frmFrameOpt");
+  setWindowTitle("Frame Options");
+  setFont(QFont("MS Sans Serif", 8));
+  resize(497, 410);
+  CreateControls();
+  ConnectHandlers();
+  Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
+  Multilanguage1->SetScript(kEnglishScript);
+  Multilanguage1->Loaded();
+  // FormCreate
+  SetBigColor(0xFF000000);
+  SetSmallColor(0xFFFFFFFF);
+  RunGuarded([this] { LoadSettings(); });
+}
+
+TfrmFrameOpt::~TfrmFrameOpt() {
+  RunGuarded([this] { SaveSettings(); });
+}
+
+void TfrmFrameOpt::CreateControls() {
+  cbFrameInside = Named(new QCheckBox("Frame inside picture (crop)", this), "cbFrameInside");
+  cbFrameInside->setChecked(true);
+  cbBlur = Named(new QCheckBox("Blur Background", this), "cbBlur");
+  gaugeBlurRadius = Slider(this, "gaugeBlurRadius", 10, 3);
+
+  cbBigFrame = Named(new QCheckBox("Big frame", this), "cbBigFrame");
+  cbBigFrame->setChecked(true);
+  labTrans = Named(new QLabel("Transparency", this), "labTrans");
+  gaugeTransBig = Slider(this, "gaugeTransBig", 255, 200);
+  labColBig = Named(new QLabel("Color", this), "labColBig");
+  imgBigColor = Named(new TColorSwatch(this), "imgBigColor");
+  labTopBig = Named(new QLabel("Top", this), "labTopBig");
+  dfTopBig = Field(this, "dfTopBig", 3);
+  labLeftBig = Named(new QLabel("Left", this), "labLeftBig");
+  dfLeftBig = Field(this, "dfLeftBig", 3);
+  labRightBig = Named(new QLabel("Right", this), "labRightBig");
+  dfRightBig = Field(this, "dfRightBig", 3);
+  labBottomBig = Named(new QLabel("Bottom", this), "labBottomBig");
+  dfBottomBig = Field(this, "dfBottomBig", 3);
+
+  cbSmallFrame = Named(new QCheckBox("Small frame (inside Big frame)", this), "cbSmallFrame");
+  cbSmallFrame->setChecked(true);
+  GaugeTransSmall = Slider(this, "GaugeTransSmall", 255, 255);
+  labColorSm = Named(new QLabel("Color", this), "labColorSm");
+  imgSmallColor = Named(new TColorSwatch(this), "imgSmallColor");
+  labDistSm = Named(new QLabel("Distance", this), "labDistSm");
+  dfDistSmall = Field(this, "dfDistSmall", 2);
+  labTopSm = Named(new QLabel("Top", this), "labTopSm");
+  dfTopSmall = Field(this, "dfTopSmall", 0.3);
+  labLeftSm = Named(new QLabel("Left", this), "labLeftSm");
+  dfLeftSmall = Field(this, "dfLeftSmall", 0.3);
+  labRightSm = Named(new QLabel("Right", this), "labRightSm");
+  dfRightSmall = Field(this, "dfRightSmall", 0.3);
+  labBottomSm = Named(new QLabel("Bottom", this), "labBottomSm");
+  dfBottomSmall = Field(this, "dfBottomSmall", 0.3);
+
+  rbPixel = Named(new QRadioButton("in Pixel", this), "rbPixel");
+  rbPercent = Named(new QRadioButton("in Percent (%)", this), "rbPercent");
+  rbPercent->setChecked(true);
+  pbUpdatePreview = Named(new QPushButton("Update Preview", this), "pbUpdatePreview");
+  pbClose = Named(new QPushButton("Close", this), "pbClose");
+  for (QPushButton* b : {pbUpdatePreview, pbClose}) {
+    b->setAutoDefault(false);
+    b->setMinimumSize(100, 25);
+  }
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(500);
+  Timer1->setSingleShot(true);
+  ColorDialog1 = MakeColorDialog(this);
+
+  // Two columns under the two check boxes at the top: big frame left, small frame right.
+  auto* top = new QGridLayout;
+  top->addWidget(cbFrameInside, 0, 0, 1, 2);
+  top->addWidget(cbBlur, 1, 0);
+  top->addWidget(gaugeBlurRadius, 1, 1);
+  top->setColumnMinimumWidth(0, 140);
+  top->setColumnStretch(2, 1);
+  top->setContentsMargins(0, 0, 0, 0);
+
+  auto* big = new QGridLayout;
+  big->addWidget(cbBigFrame, 0, 0, 1, 2);
+  big->addWidget(labTrans, 1, 0);
+  big->addWidget(gaugeTransBig, 1, 1);
+  big->addWidget(labColBig, 2, 0);
+  big->addWidget(imgBigColor, 2, 1, Qt::AlignLeft);
+  big->addWidget(new QWidget(this), 3, 0);  // the small side's "Distance" row
+  const std::pair<QLabel*, TFnpNumericEdit*> bigFields[] = {{labTopBig, dfTopBig},
+                                                            {labLeftBig, dfLeftBig},
+                                                            {labRightBig, dfRightBig},
+                                                            {labBottomBig, dfBottomBig}};
+  int row = 4;
+  for (const auto& [label, field] : bigFields) {
+    big->addWidget(label, row, 0);
+    big->addWidget(field, row++, 1, Qt::AlignLeft);
+  }
+
+  auto* small = new QGridLayout;
+  small->addWidget(cbSmallFrame, 0, 0, 1, 2);
+  small->addWidget(GaugeTransSmall, 1, 1);
+  small->addWidget(labColorSm, 2, 0);
+  small->addWidget(imgSmallColor, 2, 1, Qt::AlignLeft);
+  const std::pair<QLabel*, TFnpNumericEdit*> smallFields[] = {{labDistSm, dfDistSmall},
+                                                              {labTopSm, dfTopSmall},
+                                                              {labLeftSm, dfLeftSmall},
+                                                              {labRightSm, dfRightSmall},
+                                                              {labBottomSm, dfBottomSmall}};
+  row = 3;
+  for (const auto& [label, field] : smallFields) {
+    small->addWidget(label, row, 0);
+    small->addWidget(field, row++, 1, Qt::AlignLeft);
+  }
+  for (QGridLayout* column : {big, small}) {
+    column->setColumnMinimumWidth(0, 90);
+    column->setColumnStretch(1, 1);
+    column->setVerticalSpacing(6);
+  }
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(big, 1);
+  columns->addSpacing(24);
+  columns->addLayout(small, 1);
+
+  auto* units = new QHBoxLayout;
+  units->addWidget(rbPixel);
+  units->addSpacing(24);
+  units->addWidget(rbPercent);
+  units->addStretch(1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(pbUpdatePreview);
+  buttons->addStretch(1);
+  buttons->addWidget(pbClose);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->addLayout(top);
+  layout->addSpacing(16);
+  layout->addLayout(columns);
+  layout->addSpacing(12);
+  layout->addLayout(units);
+  layout->addStretch(1);
+  layout->addLayout(buttons);
+}
+
+void TfrmFrameOpt::ConnectHandlers() {
+  const auto changed = [this] { changedSomething(); };
+  for (QCheckBox* box : {cbBlur, cbBigFrame, cbSmallFrame}) {
+    connect(box, &QCheckBox::toggled, this, changed);
+  }
+  for (QSlider* slider : {gaugeBlurRadius, gaugeTransBig, GaugeTransSmall}) {
+    connect(slider, &QSlider::valueChanged, this, changed);
+  }
+  for (TFnpNumericEdit* field : {dfTopBig, dfLeftBig, dfRightBig, dfBottomBig, dfDistSmall,
+                                 dfTopSmall, dfLeftSmall, dfRightSmall, dfBottomSmall}) {
+    connect(field, &TFnpNumericEdit::change, this, changed);
+  }
+  for (QRadioButton* rb : {rbPixel, rbPercent}) connect(rb, &QRadioButton::toggled, this, changed);
+  // A change of the box, from the user or from a load, re-renders the preview.
+  connect(cbFrameInside, &QCheckBox::toggled, this, [this] { cbFrameInsideClick(); });
+  connect(imgBigColor, &TColorSwatch::clicked, this, [this] { imgBigColorClick(imgBigColor); });
+  connect(imgSmallColor, &TColorSwatch::clicked, this, [this] { imgBigColorClick(imgSmallColor); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(pbUpdatePreview, &QPushButton::clicked, this,
+          [this] { RunGuarded([this] { DrawFrameLayers(previewView_); }); });
+  connect(pbClose, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TfrmFrameOpt::SetPreviewView(TImgView32* view) {
+  previewView_ = view;
+  if (view == nullptr) return;
+  QPointer<TfrmFrameOpt> self(this);
+  view->Layers().AddClearListener([self] {
+    if (self.isNull()) return;
+    self->FrameLayer = nullptr;
+    self->BackgroundLayer = nullptr;
+  });
+}
+
+FrameOptions TfrmFrameOpt::ReadOptions() const {
+  FrameOptions o;
+  o.inside = cbFrameInside->isChecked();
+  o.blur = cbBlur->isChecked();
+  o.blurRadius = gaugeBlurRadius->value();
+  o.bigFrame = cbBigFrame->isChecked();
+  o.bigAlpha = gaugeTransBig->value();
+  o.bigColor = BigColor;
+  o.smallFrame = cbSmallFrame->isChecked();
+  o.smallAlpha = GaugeTransSmall->value();
+  o.smallColor = SmallColor;
+  o.unit = rbPixel->isChecked()     ? TFrameUnit::Pixel
+           : rbPercent->isChecked() ? TFrameUnit::Percent
+                                    : TFrameUnit::None;
+  o.bigLeft = ValueOf(dfLeftBig);
+  o.bigTop = ValueOf(dfTopBig);
+  o.bigRight = ValueOf(dfRightBig);
+  o.bigBottom = ValueOf(dfBottomBig);
+  o.smallLeft = ValueOf(dfLeftSmall);
+  o.smallTop = ValueOf(dfTopSmall);
+  o.smallRight = ValueOf(dfRightSmall);
+  o.smallBottom = ValueOf(dfBottomSmall);
+  o.smallDistance = ValueOf(dfDistSmall);
+  return o;
+}
+
+void TfrmFrameOpt::ComputeFrameSizes(const TBitmap32& picture) {
+  const FrameSizes previous{BigFrameSize, SmallFrameSize, SmallFrameDistance};
+  const FrameSizes s =
+      sw::ComputeFrameSizes(ReadOptions(), picture.Width(), picture.Height(), previous);
+  BigFrameSize = s.big;
+  SmallFrameSize = s.small;
+  SmallFrameDistance = s.distance;
+}
+
+void TfrmFrameOpt::DrawFrameLayers(TImgView32* view) {
+  if (view == nullptr) return;
+  TFrameLayers held{BackgroundLayer, FrameLayer};
+  const FrameSizes previous{BigFrameSize, SmallFrameSize, SmallFrameDistance};
+  const FrameSizes s =
+      sw::DrawFrameLayers(view->Bitmap(), view->Layers(), ReadOptions(), held, previous);
+  BackgroundLayer = held.background;
+  FrameLayer = held.frame;
+  BigFrameSize = s.big;
+  SmallFrameSize = s.small;
+  SmallFrameDistance = s.distance;
+  view->Changed();
+}
+
+void TfrmFrameOpt::SetBigColor(TColor32 color) {
+  BigColor = color;
+  imgBigColor->Fill(color);
+}
+
+void TfrmFrameOpt::SetSmallColor(TColor32 color) {
+  SmallColor = color;
+  imgSmallColor->Fill(color);
+}
+
+void TfrmFrameOpt::changedSomething() {
+  Timer1->stop();
+  Timer1->start();
+}
+
+void TfrmFrameOpt::Timer1Timer() {
+  Timer1->stop();
+  RunGuarded([this] { DrawFrameLayers(previewView_); });
+}
+
+void TfrmFrameOpt::imgBigColorClick(TColorSwatch* swatch) {
+  if (!ChooseSwatchColor(*ColorDialog1, *swatch)) return;
+  if (swatch == imgBigColor) {
+    BigColor = swatch->Color();
+  } else {
+    SmallColor = swatch->Color();
+  }
+  changedSomething();
+}
+
+void TfrmFrameOpt::cbFrameInsideClick() {
+  if (OnFrameInsideChanged) OnFrameInsideChanged();
+}
+
+void TfrmFrameOpt::LoadSettings() {
+  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  cbFrameInside->setChecked(ini.ReadBool("FrameMain", "Inside", true));
+  gaugeTransBig->setValue(ini.ReadInteger("FrameMain", "TransValue", 128));
+  GaugeTransSmall->setValue(ini.ReadInteger("FrameMain", "TransValueSmall", 128));
+  cbBlur->setChecked(ini.ReadBool("FrameMain", "Blur", false));
+  gaugeBlurRadius->setValue(ini.ReadInteger("FrameMain", "BlurValue", 3));
+  cbBigFrame->setChecked(ini.ReadBool("FrameMain", "BigFrame", true));
+  cbSmallFrame->setChecked(ini.ReadBool("FrameMain", "SmallFrame", true));
+  // Radio buttons of one group: setting one releases the other; a file that sets neither
+  // leaves both released, and the widths then keep their last values.
+  const bool inPixel = ini.ReadBool("FrameMain", "InPixel", false);
+  const bool inPercent = ini.ReadBool("FrameMain", "InPercent", true);
+  if (!inPixel && !inPercent) {
+    for (QRadioButton* rb : {rbPixel, rbPercent}) {
+      rb->setAutoExclusive(false);
+      rb->setChecked(false);
+      rb->setAutoExclusive(true);
+    }
+  }
+  if (inPixel) rbPixel->setChecked(true);
+  if (inPercent) rbPercent->setChecked(true);
+  SetBigColor(static_cast<TColor32>(ini.ReadInteger("Frame0", "Color", -16777216)));
+  dfTopBig->SetValue(ReadDecimal(ini, "Frame0", "Top", 3));
+  dfLeftBig->SetValue(ReadDecimal(ini, "Frame0", "Left", 3));
+  dfRightBig->SetValue(ReadDecimal(ini, "Frame0", "Right", 3));
+  dfBottomBig->SetValue(ReadDecimal(ini, "Frame0", "Bottom", 3));
+  SetSmallColor(static_cast<TColor32>(ini.ReadInteger("Frame1", "Color", -1)));
+  dfTopSmall->SetValue(ReadDecimal(ini, "Frame1", "Top", 0.3));
+  dfLeftSmall->SetValue(ReadDecimal(ini, "Frame1", "Left", 0.3));
+  dfRightSmall->SetValue(ReadDecimal(ini, "Frame1", "Right", 0.3));
+  dfBottomSmall->SetValue(ReadDecimal(ini, "Frame1", "Bottom", 0.3));
+  dfDistSmall->SetValue(ReadDecimal(ini, "Frame1", "Distance", 2));
+  ReadWindowBounds(ini, "FrameMainFormPos", *this);
+}
+
+void TfrmFrameOpt::SaveSettings() {
+  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  ini.WriteBool("FrameMain", "Inside", cbFrameInside->isChecked());
+  ini.WriteInteger("FrameMain", "TransValue", gaugeTransBig->value());
+  ini.WriteInteger("FrameMain", "TransValueSmall", GaugeTransSmall->value());
+  ini.WriteBool("FrameMain", "Blur", cbBlur->isChecked());
+  ini.WriteInteger("FrameMain", "BlurValue", gaugeBlurRadius->value());
+  ini.WriteBool("FrameMain", "BigFrame", cbBigFrame->isChecked());
+  ini.WriteBool("FrameMain", "SmallFrame", cbSmallFrame->isChecked());
+  ini.WriteBool("FrameMain", "InPixel", rbPixel->isChecked());
+  ini.WriteBool("FrameMain", "InPercent", rbPercent->isChecked());
+  ini.WriteInteger("Frame0", "Color", static_cast<int>(BigColor));
+  WriteDecimal(ini, "Frame0", "Top", ValueOf(dfTopBig));
+  WriteDecimal(ini, "Frame0", "Left", ValueOf(dfLeftBig));
+  WriteDecimal(ini, "Frame0", "Right", ValueOf(dfRightBig));
+  WriteDecimal(ini, "Frame0", "Bottom", ValueOf(dfBottomBig));
+  ini.WriteInteger("Frame1", "Color", static_cast<int>(SmallColor));
+  WriteDecimal(ini, "Frame1", "Top", ValueOf(dfTopSmall));
+  WriteDecimal(ini, "Frame1", "Left", ValueOf(dfLeftSmall));
+  WriteDecimal(ini, "Frame1", "Right", ValueOf(dfRightSmall));
+  WriteDecimal(ini, "Frame1", "Bottom", ValueOf(dfBottomSmall));
+  WriteDecimal(ini, "Frame1", "Distance", ValueOf(dfDistSmall));
+  WriteWindowBounds(ini, "FrameMainFormPos", *this);
+}
+
+}  // namespace sw

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "decorations/frame.h"
+
+class QCheckBox;
+class QColorDialog;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimer;
+
+namespace sw {
+
+class TColorSwatch;
+class TFnpNumericEdit;
+class TImgView32;
+class TMultilanguage;
+
+// "Frame Options": the frame's settings, its widths for a picture, and its two layers over the
+// preview. Not modal; "Close" only hides it.
+class TfrmFrameOpt : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TfrmFrameOpt(QWidget* parent = nullptr);
+  ~TfrmFrameOpt() override;
+
+  // The view whose picture is framed; the window forgets its layers when the view's list is
+  // cleared.
+  void SetPreviewView(TImgView32* view);
+  TImgView32* PreviewView() const { return previewView_; }
+
+  // The widths for a picture of that size, into BigFrameSize, SmallFrameSize and
+  // SmallFrameDistance.
+  void ComputeFrameSizes(const TBitmap32& picture);
+  // Recomputes the widths from the view's picture and draws both layers over it.
+  void DrawFrameLayers(TImgView32* view);
+  void LoadSettings();
+  void SaveSettings();
+  void SetBigColor(TColor32 color);
+  void SetSmallColor(TColor32 color);
+  // The controls as a plain description of the frame.
+  FrameOptions ReadOptions() const;
+
+  TColor32 BigColor = 0xFF000000;
+  TColor32 SmallColor = 0xFFFFFFFF;
+  std::function<void()> OnFrameInsideChanged;
+  TBitmapLayer* FrameLayer = nullptr;
+  TBitmapLayer* BackgroundLayer = nullptr;
+  TFrameSizes BigFrameSize;
+  TFrameSizes SmallFrameSize;
+  int SmallFrameDistance = 0;
+
+  QCheckBox* cbFrameInside;
+  QCheckBox* cbBlur;
+  QSlider* gaugeBlurRadius;
+  QCheckBox* cbBigFrame;
+  QLabel* labTrans;
+  QSlider* gaugeTransBig;
+  QLabel* labColBig;
+  TColorSwatch* imgBigColor;
+  QLabel* labTopBig;
+  TFnpNumericEdit* dfTopBig;
+  QLabel* labLeftBig;
+  TFnpNumericEdit* dfLeftBig;
+  QLabel* labRightBig;
+  TFnpNumericEdit* dfRightBig;
+  QLabel* labBottomBig;
+  TFnpNumericEdit* dfBottomBig;
+  QCheckBox* cbSmallFrame;
+  QSlider* GaugeTransSmall;
+  QLabel* labColorSm;
+  TColorSwatch* imgSmallColor;
+  QLabel* labDistSm;
+  TFnpNumericEdit* dfDistSmall;
+  QLabel* labTopSm;
+  TFnpNumericEdit* dfTopSmall;
+  QLabel* labLeftSm;
+  TFnpNumericEdit* dfLeftSmall;
+  QLabel* labRightSm;
+  TFnpNumericEdit* dfRightSmall;
+  QLabel* labBottomSm;
+  TFnpNumericEdit* dfBottomSmall;
+  QRadioButton* rbPixel;
+  QRadioButton* rbPercent;
+  QPushButton* pbUpdatePreview;
+  QPushButton* pbClose;
+  QTimer* Timer1;
+  QColorDialog* ColorDialog1;
+  TMultilanguage* Multilanguage1;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void changedSomething();
+  void Timer1Timer();
+  void imgBigColorClick(TColorSwatch* swatch);
+  void cbFrameInsideClick();
+
+  TImgView32* previewView_ = nullptr;
+};
+
+}  // namespace sw

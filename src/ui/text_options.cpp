@@ -1,0 +1,507 @@
+#include "ui/text_options.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/component_tree.h"
+#include "app/error_report.h"
+#include "app/ini_file.h"
+#include "app/multilanguage.h"
+#include "app/ressource.h"
+#include "batch/string_op.h"
+#include "decorations/text_layer.h"
+#include "ui/color_swatch.h"
+#include "ui/image_view.h"
+#include "ui/numeric_edit.h"
+#include "ui/option_settings.h"
+
+namespace sw {
+namespace {
+
+const QStringList kEnglishScript = {
+    "[english]",
+    "Caption = 'Text Options'",
+    "labText.Caption = 'Text'",
+    "labFont.Caption = 'Font'",
+    "cbSmooth.Caption = 'Smooth'",
+    "labColFont.Caption = 'Color'",
+    "pbStyleBold.Hint = 'Bold'",
+    "pbStyleItalic.Hint = 'Italic'",
+    "pbStyleUnder.Hint = 'Underline'",
+    "labTransText.Caption = 'Transparency'",
+    "labPosition.Caption = 'Position'",
+    "pbTop.Hint = 'Top'",
+    "pbBottom.Hint = 'Bottom'",
+    "pbLeft.Hint = 'Left'",
+    "pbCenter.Hint = 'Center'",
+    "pbRight.Hint = 'Right'",
+    "labOffXText.Caption = 'Offset X'",
+    "labOffYText.Caption = 'Offset Y'",
+    "cbShadow.Caption = 'Shadow'",
+    "labColShadow.Caption = 'Color'",
+    "labTransShadow.Caption = 'Transparency'",
+    "labOffXShadow.Caption = 'Offset X'",
+    "labOffYShadow.Caption = 'Offset Y'",
+    "labBlur.Caption = 'Blur'",
+    "pbUpdatePreview.Caption = 'Update Preview'",
+    "pbClose.Caption = 'Close'",
+};
+
+const QString kCR = QStringLiteral("\r");
+const QString kLF = QStringLiteral("\n");
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QSlider* Slider(QWidget* parent, const char* name, int maximum, int value) {
+  auto* slider = Named(new QSlider(Qt::Horizontal, parent), name);
+  slider->setRange(0, maximum);
+  slider->setValue(value);
+  return slider;
+}
+
+TFnpNumericEdit* Field(QWidget* parent, const char* name) {
+  auto* field = Named(new TFnpNumericEdit(parent), name);
+  field->SetDecimals(0);
+  field->SetMinValue(-9999);
+  field->SetValue(5);
+  field->setFixedWidth(57);
+  return field;
+}
+
+// A letter in the button's face, drawn in its style.
+QIcon StyleIcon(const QString& letter, bool bold, bool italic, bool underline) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  QFont font("Arial");
+  font.setPixelSize(13);
+  font.setBold(bold);
+  font.setItalic(italic);
+  font.setUnderline(underline);
+  painter.setFont(font);
+  painter.drawText(pixmap.rect(), Qt::AlignCenter, letter);
+  return QIcon(pixmap);
+}
+
+// A page with a block of lines where the position puts the text.
+QIcon PositionIcon(Qt::Alignment where) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(96, 96, 96));
+  painter.drawRect(1, 1, 13, 13);
+  const int w = where & (Qt::AlignTop | Qt::AlignBottom) ? 9 : 5;
+  const int x = where & Qt::AlignLeft ? 3 : where & Qt::AlignRight ? 12 - w : (15 - w) / 2;
+  const int y = where & Qt::AlignTop ? 3 : where & Qt::AlignBottom ? 9 : 4;
+  const int lines = where & (Qt::AlignTop | Qt::AlignBottom) ? 2 : 4;
+  for (int k = 0; k < lines; ++k) painter.fillRect(x, y + 2 * k, w, 1, QColor(0, 0, 0));
+  return QIcon(pixmap);
+}
+
+QToolButton* ToolButton(QWidget* parent, const char* name, const QString& hint, const QIcon& icon) {
+  auto* button = Named(new QToolButton(parent), name);
+  button->setCheckable(true);
+  button->setAutoRaise(true);
+  button->setToolTip(hint);
+  button->setIcon(icon);
+  button->setFixedSize(22, 22);
+  return button;
+}
+
+}  // namespace
+
+TfrmTextOpt::TfrmTextOpt(QWidget* parent) : QDialog(parent) {
+  SetUniqueWindowName(this, "frmTextOpt");
+  setWindowTitle("Text Options");
+  setFont(QFont("MS Sans Serif", 8));
+  resize(361, 446);
+  CreateControls();
+  ConnectHandlers();
+  Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
+  Multilanguage1->SetScript(kEnglishScript);
+  Multilanguage1->Loaded();
+  // FormCreate
+  bmpColFont->Fill(FontColor);
+  bmpColShadow->Fill(ShadowColor);
+  cmbSize->setCurrentIndex(11);
+  RunGuarded([this] { LoadSettings(); });
+}
+
+TfrmTextOpt::~TfrmTextOpt() {
+  RunGuarded([this] { SaveSettings(); });
+}
+
+void TfrmTextOpt::CreateControls() {
+  pbUpdatePreview = Named(new QPushButton("Update Preview", this), "pbUpdatePreview");
+  pbClose = Named(new QPushButton("Close", this), "pbClose");
+  for (QPushButton* b : {pbUpdatePreview, pbClose}) {
+    b->setAutoDefault(false);
+    b->setMinimumSize(100, 25);
+  }
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer1->setInterval(500);
+  Timer1->setSingleShot(true);
+  ColorDialog1 = MakeColorDialog(this);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(pbUpdatePreview);
+  buttons->addStretch(1);
+  buttons->addWidget(pbClose);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->addLayout(CreateTextRows(), 1);
+  layout->addSpacing(8);
+  layout->addLayout(CreateShadowRows());
+  layout->addSpacing(8);
+  layout->addLayout(buttons);
+}
+
+QLayout* TfrmTextOpt::CreateTextRows() {
+  labText = Named(new QLabel("Text", this), "labText");
+  memText = Named(new QPlainTextEdit(this), "memText");
+  memText->setMinimumHeight(60);
+  labFont = Named(new QLabel("Font", this), "labFont");
+  cmbFont = Named(new QComboBox(this), "cmbFont");
+  cmbFont->setEditable(true);
+  QStringList families = QFontDatabase::families();
+  families.sort(Qt::CaseInsensitive);
+  cmbFont->addItems(families);
+  cmbFont->setInsertPolicy(QComboBox::NoInsert);
+  cmbFont->setMinimumWidth(140);
+  cmbSize = Named(new QComboBox(this), "cmbSize");
+  for (int size = 1; size <= 72; ++size) cmbSize->addItem(QString::number(size));
+  cbSmooth = Named(new QCheckBox("Smooth", this), "cbSmooth");
+  labColFont = Named(new QLabel("Color", this), "labColFont");
+  pbStyleBold = ToolButton(this, "pbStyleBold", "Bold", StyleIcon("B", true, false, false));
+  pbStyleItalic = ToolButton(this, "pbStyleItalic", "Italic", StyleIcon("I", false, true, false));
+  pbStyleUnder = ToolButton(this, "pbStyleUnder", "Underline", StyleIcon("U", false, false, true));
+  bmpColFont = Named(new TColorSwatch(this), "bmpColFont");
+  labTransText = Named(new QLabel("Transparency", this), "labTransText");
+  tbAlpha = Slider(this, "tbAlpha", 255, 200);
+  labPosition = Named(new QLabel("Position", this), "labPosition");
+  pbTop = ToolButton(this, "pbTop", "Top", PositionIcon(Qt::AlignTop));
+  pbBottom = ToolButton(this, "pbBottom", "Bottom", PositionIcon(Qt::AlignBottom));
+  pbLeft = ToolButton(this, "pbLeft", "Left", PositionIcon(Qt::AlignLeft));
+  pbCenter = ToolButton(this, "pbCenter", "Center", PositionIcon(Qt::AlignHCenter));
+  pbRight = ToolButton(this, "pbRight", "Right", PositionIcon(Qt::AlignRight));
+  vertGroup_ = new QButtonGroup(this);
+  vertGroup_->addButton(pbTop);
+  vertGroup_->addButton(pbBottom);
+  pbBottom->setChecked(true);
+  horzGroup_ = new QButtonGroup(this);
+  for (QToolButton* b : {pbLeft, pbCenter, pbRight}) horzGroup_->addButton(b);
+  labOffXText = Named(new QLabel("Offset X", this), "labOffXText");
+  dfTextOffX = Field(this, "dfTextOffX");
+  labOffYText = Named(new QLabel("Offset Y", this), "labOffYText");
+  dfTextOffY = Field(this, "dfTextOffY");
+
+  auto* grid = new QGridLayout;
+  grid->setColumnMinimumWidth(0, 80);
+  grid->addWidget(labText, 0, 0, Qt::AlignTop);
+  grid->addWidget(memText, 0, 1);
+  grid->setRowStretch(0, 1);
+  auto* font = new QHBoxLayout;
+  font->addWidget(cmbFont, 1);
+  font->addWidget(cmbSize);
+  font->addWidget(cbSmooth);
+  grid->addWidget(labFont, 1, 0);
+  grid->addLayout(font, 1, 1);
+  auto* style = new QHBoxLayout;
+  style->setSpacing(2);
+  for (QToolButton* b : {pbStyleBold, pbStyleItalic, pbStyleUnder}) style->addWidget(b);
+  style->addSpacing(16);
+  style->addWidget(labColFont);
+  style->addSpacing(6);
+  style->addWidget(bmpColFont);
+  style->addStretch(1);
+  grid->addLayout(style, 2, 1);
+  grid->addWidget(labTransText, 3, 0);
+  grid->addWidget(tbAlpha, 3, 1);
+  auto* position = new QHBoxLayout;
+  position->setSpacing(2);
+  position->addWidget(pbTop);
+  position->addWidget(pbBottom);
+  position->addSpacing(16);
+  for (QToolButton* b : {pbLeft, pbCenter, pbRight}) position->addWidget(b);
+  position->addStretch(1);
+  grid->addWidget(labPosition, 4, 0);
+  grid->addLayout(position, 4, 1);
+  auto* offsets = new QHBoxLayout;
+  offsets->addWidget(dfTextOffX);
+  offsets->addSpacing(16);
+  offsets->addWidget(labOffYText);
+  offsets->addWidget(dfTextOffY);
+  offsets->addStretch(1);
+  grid->addWidget(labOffXText, 5, 0);
+  grid->addLayout(offsets, 5, 1);
+  return grid;
+}
+
+QLayout* TfrmTextOpt::CreateShadowRows() {
+  cbShadow = Named(new QCheckBox("Shadow", this), "cbShadow");
+  cbShadow->setChecked(true);
+  labColShadow = Named(new QLabel("Color", this), "labColShadow");
+  bmpColShadow = Named(new TColorSwatch(this), "bmpColShadow");
+  labTransShadow = Named(new QLabel("Transparency", this), "labTransShadow");
+  tbShadowAlpha = Slider(this, "tbShadowAlpha", 255, 200);
+  labOffXShadow = Named(new QLabel("Offset X", this), "labOffXShadow");
+  dfShadowOffX = Field(this, "dfShadowOffX");
+  labOffYShadow = Named(new QLabel("Offset Y", this), "labOffYShadow");
+  dfShadowOffY = Field(this, "dfShadowOffY");
+  // The shadow is always blurred with the layer's own radius; this control only keeps a value.
+  labBlur = Named(new QLabel("Blur", this), "labBlur");
+  gaugeBlurRadius = Slider(this, "gaugeBlurRadius", 10, 3);
+  labBlur->hide();
+  gaugeBlurRadius->hide();
+
+  auto* grid = new QGridLayout;
+  grid->setColumnMinimumWidth(0, 80);
+  grid->addWidget(cbShadow, 0, 0, 1, 2);
+  grid->addWidget(labColShadow, 1, 0);
+  grid->addWidget(bmpColShadow, 1, 1, Qt::AlignLeft);
+  grid->addWidget(labTransShadow, 2, 0);
+  grid->addWidget(tbShadowAlpha, 2, 1);
+  auto* offsets = new QHBoxLayout;
+  offsets->addWidget(dfShadowOffX);
+  offsets->addSpacing(16);
+  offsets->addWidget(labOffYShadow);
+  offsets->addWidget(dfShadowOffY);
+  offsets->addStretch(1);
+  grid->addWidget(labOffXShadow, 3, 0);
+  grid->addLayout(offsets, 3, 1);
+  grid->addWidget(labBlur, 4, 0);
+  grid->addWidget(gaugeBlurRadius, 4, 1);
+  return grid;
+}
+
+void TfrmTextOpt::ConnectHandlers() {
+  const auto changed = [this] { ChangedSomething(); };
+  connect(memText, &QPlainTextEdit::textChanged, this, changed);
+  memText->installEventFilter(this);
+  connect(cmbFont, &QComboBox::currentTextChanged, this, changed);
+  connect(cmbSize, &QComboBox::currentTextChanged, this, changed);
+  for (QCheckBox* box : {cbSmooth, cbShadow}) connect(box, &QCheckBox::toggled, this, changed);
+  for (QToolButton* b :
+       {pbStyleBold, pbStyleItalic, pbStyleUnder, pbTop, pbBottom, pbLeft, pbCenter, pbRight}) {
+    connect(b, &QToolButton::toggled, this, changed);
+  }
+  for (QSlider* slider : {tbAlpha, tbShadowAlpha, gaugeBlurRadius}) {
+    connect(slider, &QSlider::valueChanged, this, changed);
+  }
+  for (TFnpNumericEdit* field : {dfTextOffX, dfTextOffY, dfShadowOffX, dfShadowOffY}) {
+    connect(field, &TFnpNumericEdit::change, this, changed);
+  }
+  connect(bmpColFont, &TColorSwatch::clicked, this, [this] { bmpColFontClick(bmpColFont); });
+  connect(bmpColShadow, &TColorSwatch::clicked, this, [this] { bmpColFontClick(bmpColShadow); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(pbUpdatePreview, &QPushButton::clicked, this,
+          [this] { RunGuarded([this] { DrawTextLayer(previewView_); }); });
+  connect(pbClose, &QPushButton::clicked, this, [this] { close(); });
+}
+
+bool TfrmTextOpt::eventFilter(QObject* watched, QEvent* event) {
+  // memTextKeyDown: Escape in the text box closes the window like the button.
+  if (watched == memText && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    pbClose->click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmTextOpt::SetPreviewView(TImgView32* view) {
+  previewView_ = view;
+  if (view == nullptr) return;
+  QPointer<TfrmTextOpt> self(this);
+  view->Layers().AddClearListener([self] {
+    if (!self.isNull()) self->TextLayer = nullptr;
+  });
+}
+
+QString TfrmTextOpt::MemoText() const {
+  return StringOp.ReplaceAll(memText->toPlainText(), kLF, kCR + kLF);
+}
+
+void TfrmTextOpt::SetMemoText(const QString& text) {
+  QString lines = StringOp.ReplaceAll(text, kCR + kLF, kLF);
+  memText->setPlainText(StringOp.ReplaceAll(lines, kCR, kLF));
+}
+
+int TfrmTextOpt::FontSize() const {
+  bool ok = false;
+  const int size = cmbSize->currentText().trimmed().toInt(&ok);
+  return ok ? size : 10;
+}
+
+QString TfrmTextOpt::StyleLetters() const {
+  QString letters;
+  if (pbStyleBold->isChecked()) letters += 'B';
+  if (pbStyleItalic->isChecked()) letters += 'I';
+  if (pbStyleUnder->isChecked()) letters += 'U';
+  return letters;
+}
+
+QString TfrmTextOpt::AlignLetters() const {
+  QString letters;
+  if (pbLeft->isChecked()) letters += 'L';
+  if (pbCenter->isChecked()) letters += 'C';
+  if (pbRight->isChecked()) letters += 'R';
+  if (pbTop->isChecked()) letters += 'T';
+  if (pbBottom->isChecked()) letters += 'B';
+  return letters;
+}
+
+void TfrmTextOpt::ApplyStyleLetters(const QString& letters) {
+  pbStyleBold->setChecked(letters.contains('B'));
+  pbStyleItalic->setChecked(letters.contains('I'));
+  pbStyleUnder->setChecked(letters.contains('U'));
+}
+
+void TfrmTextOpt::ApplyAlignLetters(const QString& letters) {
+  // In an exclusive group, pressing a button releases the others, and the only button that is
+  // down cannot be released: one button of a group stays down once one was.
+  const std::pair<QToolButton*, QChar> buttons[] = {
+      {pbLeft, 'L'}, {pbCenter, 'C'}, {pbRight, 'R'}, {pbTop, 'T'}, {pbBottom, 'B'}};
+  for (const auto& [button, letter] : buttons) button->setChecked(letters.contains(letter));
+}
+
+void TfrmTextOpt::DrawTextLayer(TImgView32* view) {
+  if (view == nullptr) return;
+  if (TextLayer == nullptr) TextLayer = view->Layers().Add<TDFLayerText>();
+  view->Layers().BringToFront(TextLayer);
+  TDFLayerText& layer = *TextLayer;
+  const TBitmap32& picture = view->Bitmap();
+  layer.Location.Left = 0;
+  layer.Location.Right = static_cast<float>(picture.Width());
+  if (pbTop->isChecked() || pbBottom->isChecked()) {
+    layer.Location.Top = 0;
+    layer.Location.Bottom = static_cast<float>(picture.Height());
+  }
+  layer.OffsetX = dfTextOffX->AsInteger();
+  layer.OffsetY = dfTextOffY->AsInteger();
+  layer.Text = StringOp.ReplaceAll(MemoText(), kLF, QString());
+  layer.Font.Name = cmbFont->currentText();
+  layer.Font.Size = FontSize();
+  layer.Font.Alpha = tbAlpha->value();
+  layer.Font.Color = bmpColFont->Color();
+  layer.Font.Style = (pbStyleBold->isChecked() ? TFontRec::Bold : 0) |
+                     (pbStyleItalic->isChecked() ? TFontRec::Italic : 0) |
+                     (pbStyleUnder->isChecked() ? TFontRec::Underline : 0);
+  layer.AALevel = cbSmooth->isChecked() ? 4 : 0;
+  if (pbLeft->isChecked()) layer.HorzAlign = 0;
+  if (pbCenter->isChecked()) layer.HorzAlign = 2;
+  if (pbRight->isChecked()) layer.HorzAlign = 1;
+  if (pbTop->isChecked()) layer.VertAlign = 0;
+  if (pbBottom->isChecked()) layer.VertAlign = 2;
+  layer.Shadow.Enabled = cbShadow->isChecked();
+  layer.Shadow.OffsetX = dfShadowOffX->AsInteger();
+  layer.Shadow.OffsetY = dfShadowOffY->AsInteger();
+  layer.Shadow.Alpha = tbShadowAlpha->value();
+  layer.Shadow.Color = bmpColShadow->Color();
+  layer.NeedsRedraw = true;
+  layer.Redraw();
+  view->Changed();
+}
+
+void TfrmTextOpt::ChangedSomething() {
+  Timer1->stop();
+  Timer1->start();
+}
+
+void TfrmTextOpt::Timer1Timer() {
+  Timer1->stop();
+  RunGuarded([this] { DrawTextLayer(previewView_); });
+}
+
+void TfrmTextOpt::bmpColFontClick(TColorSwatch* swatch) {
+  if (!ChooseSwatchColor(*ColorDialog1, *swatch)) return;
+  if (swatch == bmpColFont) {
+    FontColor = swatch->Color();
+  } else {
+    ShadowColor = swatch->Color();
+  }
+  ChangedSomething();
+}
+
+void TfrmTextOpt::LoadSettings() {
+  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  const auto text = [&](const char* key, const char* value) {
+    return QString::fromStdString(ini.ReadString("TextMain", key, value));
+  };
+  const auto number = [&](const char* key, int value) {
+    return ini.ReadInteger("TextMain", key, value);
+  };
+  const QString stored = text("Text", "");
+  const QString fontName = text("FontName", "Arial");
+  const int size = number("FontSize", 10);
+  const QString style = text("FontStyle", "");
+  FontColor = static_cast<TColor32>(number("FontColor", -1));
+  tbAlpha->setValue(number("FontAlpha", 255));
+  const QString align = text("Align", "LB");
+  dfTextOffX->SetValue(number("OffX", 5));
+  dfTextOffY->SetValue(number("OffY", 5));
+  cbShadow->setChecked(ini.ReadBool("TextMain", "Shadow", true));
+  ShadowColor = static_cast<TColor32>(number("ShadowColor", -16777216));
+  tbShadowAlpha->setValue(number("ShadowAlpha", 200));
+  dfShadowOffX->SetValue(number("ShadowOffX", 5));
+  dfShadowOffY->SetValue(number("ShadowOffY", 5));
+  gaugeBlurRadius->setValue(number("ShadowBlur", 3));
+  const int smooth = number("Smooth", 4);
+
+  cmbFont->setEditText(fontName);
+  bmpColFont->Fill(FontColor);
+  bmpColShadow->Fill(ShadowColor);
+  ReadWindowBounds(ini, "TextMainFormPos", *this);
+  SetMemoText(StringOp.ReplaceAll(stored, "#CR", kCR + kLF));
+  ApplyStyleLetters(style);
+  ApplyAlignLetters(align);
+  const int index = cmbSize->findText(QString::number(size));
+  cmbSize->setCurrentIndex(index >= 0 ? index : 11);
+  cbSmooth->setChecked(smooth > 0);
+}
+
+void TfrmTextOpt::SaveSettings() {
+  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  const QString encoded = StringOp.ReplaceAll(StringOp.ReplaceAll(MemoText(), kCR, "#CR"), kLF, "");
+  const auto text = [&](const char* key, const QString& value) {
+    ini.WriteString("TextMain", key, value.toStdString());
+  };
+  text("Text", encoded);
+  text("FontName", cmbFont->currentText());
+  ini.WriteInteger("TextMain", "FontSize", FontSize());
+  text("FontStyle", StyleLetters());
+  ini.WriteInteger("TextMain", "FontColor", static_cast<int>(FontColor));
+  ini.WriteInteger("TextMain", "FontAlpha", tbAlpha->value());
+  text("Align", AlignLetters());
+  ini.WriteInteger("TextMain", "OffX", dfTextOffX->AsInteger());
+  ini.WriteInteger("TextMain", "OffY", dfTextOffY->AsInteger());
+  ini.WriteBool("TextMain", "Shadow", cbShadow->isChecked());
+  ini.WriteInteger("TextMain", "ShadowColor", static_cast<int>(ShadowColor));
+  ini.WriteInteger("TextMain", "ShadowAlpha", tbShadowAlpha->value());
+  ini.WriteInteger("TextMain", "ShadowOffX", dfShadowOffX->AsInteger());
+  ini.WriteInteger("TextMain", "ShadowOffY", dfShadowOffY->AsInteger());
+  ini.WriteInteger("TextMain", "ShadowBlur", gaugeBlurRadius->value());
+  ini.WriteInteger("TextMain", "Smooth", cbSmooth->isChecked() ? 4 : 0);
+  WriteWindowBounds(ini, "TextMainFormPos", *this);
+}
+
+}  // namespace sw
