@@ -195,7 +195,8 @@ void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::strin
   CheckPictureSize(nameForErrors, img.width, img.height);
   img.req_orientation = ORIENTATION_TOPLEFT;
 
-  TBitmap32 pic(static_cast<int>(img.width), static_cast<int>(img.height));
+  TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
+  pic.SetSize(static_cast<int>(img.width), static_cast<int>(img.height));
   if (!TIFFRGBAImageGet(&img, pic.Bits(), img.width, img.height) || !src.firstError.empty()) {
     ThrowTiffError(nameForErrors, src, "cannot decode the picture");
   }
