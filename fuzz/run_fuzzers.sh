@@ -11,6 +11,7 @@ if ((${#targets[@]} == 0)); then
   targets=($(sed -n 's/^shrinkwell_add_fuzzer(\([a-z0-9_]*\).*/\1/p' fuzz/CMakeLists.txt))
 fi
 
+command -v clang++ >/dev/null || scripts/deps.sh clang
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSHRINKWELL_FUZZ=ON -DSHRINKWELL_BENCH=OFF >/dev/null
 cmake --build build-fuzz --parallel 2 --target "${targets[@]/%/_fuzzer}"

@@ -263,7 +263,8 @@ void ReadBmpMemory(const std::uint8_t* data, std::size_t size, const std::string
   const std::array<TColor32, 256> palette = ReadPalette(in, h);
   CheckDataSize(in, h);
   const bool rle = h.compression == kBiRle8 || h.compression == kBiRle4;
-  TBitmap32 pic(static_cast<int>(h.width), static_cast<int>(h.height));
+  TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
+  pic.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
   if (rle) {
     DecodeRle(in, h, palette, pic);
   } else {

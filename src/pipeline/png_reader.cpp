@@ -122,7 +122,8 @@ void ReadPngMemory(const std::uint8_t* data, std::size_t size, const std::string
   CheckCompressionRatio(nameForErrors,
                         static_cast<std::uint64_t>(info.sourceRowBytes + 1) * info.height,
                         size - context.pos, 1032);
-  TBitmap32 pic(static_cast<int>(info.width), static_cast<int>(info.height));
+  TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
+  pic.SetSize(static_cast<int>(info.width), static_cast<int>(info.height));
   if (info.outputRowBytes != static_cast<std::size_t>(pic.Width()) * 4) {
     ThrowFileError(nameForErrors, "unsupported PNG layout");
   }

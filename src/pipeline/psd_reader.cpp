@@ -212,7 +212,8 @@ void ReadPsdMemory(const std::uint8_t* data, std::size_t size, const std::string
                      h.channels > ColourChannels(h.mode);
   const int used = ColourChannels(h.mode) + (alpha ? 1 : 0);
   const auto planes = ReadPlanes(in, h, used);
-  TBitmap32 pic(static_cast<int>(h.width), static_cast<int>(h.height));
+  TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
+  pic.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
   Compose(h, planes, alpha, pic);
   target = std::move(pic);
 }

@@ -43,7 +43,9 @@ struct PspImage {
 
 // The block starting at the reader's position; it must end inside its parent.
 std::optional<PspBlock> NextBlock(TByteReader& in, const PspImage& img, std::size_t parentEnd) {
-  if (parentEnd - in.Position() < (img.major >= 4 ? 10u : 14u)) return std::nullopt;
+  if (in.Position() >= parentEnd || parentEnd - in.Position() < (img.major >= 4 ? 10u : 14u)) {
+    return std::nullopt;
+  }
   // Writers leave unknown trailing bytes in some blocks: the level ends there.
   if (std::memcmp(in.Data() + in.Position(), "~BK\0", 4) != 0) return std::nullopt;
   in.Skip(4);

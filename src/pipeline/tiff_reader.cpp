@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,7 +20,10 @@ struct TiffSource {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t pos;
-  std::string firstError;
+};
+
+struct TiffErrors {
+  std::string first;
 };
 
 tmsize_t TiffRead(thandle_t handle, void* buffer, tmsize_t count) {
@@ -65,11 +69,11 @@ void TiffUnmap(thandle_t, void*, toff_t) {}
 
 // Keeps the first error of this file; returning 1 keeps libtiff from printing it.
 int TiffErrorHandler(TIFF*, void* userData, const char*, const char* format, va_list args) {
-  auto* src = static_cast<TiffSource*>(userData);
-  if (src->firstError.empty()) {
+  auto* errors = static_cast<TiffErrors*>(userData);
+  if (errors->first.empty()) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    src->firstError = text;
+    errors->first = text;
   }
   return 1;
 }
@@ -114,9 +118,9 @@ class RgbaImage {
   bool begun_ = false;
 };
 
-[[noreturn]] void ThrowTiffError(const std::string& name, const TiffSource& src,
+[[noreturn]] void ThrowTiffError(const std::string& name, const TiffErrors& errors,
                                  const std::string& fallback) {
-  const std::string detail = src.firstError.empty() ? fallback : src.firstError;
+  const std::string detail = errors.first.empty() ? fallback : errors.first;
   ThrowFileError(name, "damaged or unsupported TIFF file (" + detail + ")");
 }
 
@@ -164,49 +168,83 @@ void CheckTiffSize(const std::string& name, TIFF* tif, std::size_t fileSize) {
   CheckCompressionRatio(name, bytes, fileSize, fax ? 100000 : 4096);
 }
 
-}  // namespace
-
-void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
-                    TBitmap32& target) {
+bool IsTiff(const std::uint8_t* data, std::size_t size) {
   const bool intel = size >= 4 && data[0] == 'I' && data[1] == 'I' && data[3] == 0 &&
                      (data[2] == 42 || data[2] == 43);
   const bool motorola = size >= 4 && data[0] == 'M' && data[1] == 'M' && data[2] == 0 &&
                         (data[3] == 42 || data[3] == 43);
-  if (!intel && !motorola) ThrowFileError(nameForErrors, "not a TIFF file");
+  return intel || motorola;
+}
+
+using OptionsPtr = std::unique_ptr<TIFFOpenOptions, OptionsFree>;
+
+// Per-file handlers: nothing is printed and the first error ends up in errors.
+OptionsPtr MakeOptions(const std::string& name, TiffErrors& errors) {
   SilenceGlobalHandlers();
-
-  TiffSource src{data, size, 0, {}};
-  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-  if (!options) ThrowFileError(nameForErrors, "out of memory");
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, &src);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &src);
+  OptionsPtr options(TIFFOpenOptionsAlloc());
+  if (!options) ThrowFileError(name, "out of memory");
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, &errors);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, &errors);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t{1} << 30);
-  std::unique_ptr<TIFF, TiffCloser> tif(
-      TIFFClientOpenExt(nameForErrors.c_str(), "r", &src, TiffRead, TiffWrite, TiffSeek, TiffClose,
-                        TiffSize, TiffMap, TiffUnmap, options.get()));
-  if (!tif) ThrowTiffError(nameForErrors, src, "cannot open");
-  CheckTiffSize(nameForErrors, tif.get(), size);
+  return options;
+}
 
+void Decode(TIFF* tif, const std::string& name, std::uint64_t fileSize, const TiffErrors& errors,
+            TBitmap32& target) {
+  CheckTiffSize(name, tif, fileSize);
   char message[1024] = {};
-  if (!TIFFRGBAImageOK(tif.get(), message)) ThrowTiffError(nameForErrors, src, message);
+  if (!TIFFRGBAImageOK(tif, message)) ThrowTiffError(name, errors, message);
   RgbaImage image;
-  if (!image.Begin(tif.get(), message)) ThrowTiffError(nameForErrors, src, message);
+  if (!image.Begin(tif, message)) ThrowTiffError(name, errors, message);
   TIFFRGBAImage& img = image.Get();
-  CheckPictureSize(nameForErrors, img.width, img.height);
+  CheckPictureSize(name, img.width, img.height);
   img.req_orientation = ORIENTATION_TOPLEFT;
 
-  TBitmap32 pic(static_cast<int>(img.width), static_cast<int>(img.height));
-  if (!TIFFRGBAImageGet(&img, pic.Bits(), img.width, img.height) || !src.firstError.empty()) {
-    ThrowTiffError(nameForErrors, src, "cannot decode the picture");
+  TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
+  pic.SetSize(static_cast<int>(img.width), static_cast<int>(img.height));
+  if (!TIFFRGBAImageGet(&img, pic.Bits(), img.width, img.height) || !errors.first.empty()) {
+    ThrowTiffError(name, errors, "cannot decode the picture");
   }
   // libtiff multiplies colours by alpha for associated and unassociated alpha alike.
   ConvertRaster(pic, img.alpha != 0);
   target = std::move(pic);
 }
 
+}  // namespace
+
+void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                    TBitmap32& target) {
+  if (!IsTiff(data, size)) ThrowFileError(nameForErrors, "not a TIFF file");
+  TiffSource src{data, size, 0};
+  TiffErrors errors;
+  const OptionsPtr options = MakeOptions(nameForErrors, errors);
+  std::unique_ptr<TIFF, TiffCloser> tif(
+      TIFFClientOpenExt(nameForErrors.c_str(), "r", &src, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                        TiffSize, TiffMap, TiffUnmap, options.get()));
+  if (!tif) ThrowTiffError(nameForErrors, errors, "cannot open");
+  Decode(tif.get(), nameForErrors, size, errors, target);
+}
+
+// libtiff opens and maps the file itself: copying a large file into memory first costs
+// about a tenth of the decoding time.
 void ReadTiffFile(const std::string& fileName, TBitmap32& target) {
-  const TFileBytes bytes = ReadFileBytes(fileName);
-  ReadTiffMemory(bytes.data(), bytes.size(), fileName, target);
+  std::uint8_t magic[4] = {};
+  std::size_t got = 0;
+  {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file) ThrowFileError(fileName, "cannot open file");
+    got = std::fread(magic, 1, sizeof magic, file);
+    std::fclose(file);
+  }
+  if (!IsTiff(magic, got)) ThrowFileError(fileName, "not a TIFF file");
+  std::error_code error;
+  const std::uint64_t fileSize = std::filesystem::file_size(fileName, error);
+  if (error) ThrowFileError(fileName, "cannot read file");
+  TiffErrors errors;
+  const OptionsPtr options = MakeOptions(fileName, errors);
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(fileName.c_str(), "r", options.get()));
+  if (!tif) ThrowTiffError(fileName, errors, "cannot open");
+  Decode(tif.get(), fileName, fileSize, errors, target);
 }
 
 }  // namespace sw

@@ -66,7 +66,7 @@ Bytes Channel(int bitmapType, int channelType, int width, const std::vector<Byte
   return Block(5, body);
 }
 
-Bytes Header(int width, int height, int compression) {
+Bytes Header(int width, int height, int compression, int bitDepth = 24) {
   Bytes f(32, 0);
   std::memcpy(f.data(), "Paint Shop Pro Image File\n\x1a", 27);
   PutLE(f, 6, 2);  // Paint Shop Pro 8
@@ -78,9 +78,9 @@ Bytes Header(int width, int height, int compression) {
   PutLE(attributes, 0, 8);
   attributes.push_back(1);
   PutLE(attributes, compression, 2);
-  PutLE(attributes, 24, 2);
+  PutLE(attributes, bitDepth, 2);
   PutLE(attributes, 1, 2);
-  PutLE(attributes, 1u << 24, 4);
+  PutLE(attributes, 1u << bitDepth, 4);
   attributes.push_back(0);
   PutLE(attributes, 0, 4);
   PutLE(attributes, 0, 4);
@@ -157,6 +157,33 @@ TEST(PspReader, MergesVisibleRasterLayersWithMasksAndOpacity) {
     EXPECT_TRUE(SamePixels(
         Load(file), Picture({{b, b, b, Color32(0, 128, 127)}, {b, r, b, b}, {d, r, r, b}}), 1));
   }
+}
+
+TEST(PspReader, PalettedLayerClampsIndicesBeyondThePalette) {
+  Bytes file = Header(3, 1, 1, 8);
+  Bytes palette;
+  PutLE(palette, 8, 4);
+  PutLE(palette, 2, 4);
+  for (std::uint8_t v : {30, 20, 10, 0, 60, 50, 40, 0}) palette.push_back(v);  // B, G, R, 0
+  test::Append(file, Block(2, palette));
+  Bytes layer;
+  PutLE(layer, 2, 2);
+  layer.push_back('P');
+  layer.push_back('1');
+  layer.push_back(1);
+  for (int v : {0, 0, 3, 1, 0, 0, 3, 1}) PutLE(layer, v, 4);
+  for (std::uint8_t v : {255, 0, 1}) layer.push_back(v);
+  Bytes body;
+  body.reserve(64);
+  PutLE(body, layer.size() + 4, 4);
+  test::Append(body, layer);
+  PutLE(body, 8, 4);
+  PutLE(body, 1, 2);
+  PutLE(body, 1, 2);
+  test::Append(body, Channel(0, 0, 3, {{0, 1, 200}}, 1));
+  test::Append(file, Block(3, Block(4, body)));
+  EXPECT_TRUE(SamePixels(
+      Load(file), Picture({{Color32(10, 20, 30), Color32(40, 50, 60), Color32(40, 50, 60)}})));
 }
 
 TEST(PspReader, SamplesMatchTheirCompositePictures) {
