@@ -104,5 +104,13 @@ TEST_F(BatchProgramTest, ExistingDestinationIsSkippedWithoutAQuestion) {
   EXPECT_EQ(StoredCounter(), 44);
 }
 
+TEST_F(BatchProgramTest, MissingLanguageFileEndsTheProgramInsteadOfWaiting) {
+  std::filesystem::remove_all(folder.File("Language"));
+  ASSERT_TRUE(Run({Picture("a.jpg", 1)}));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(errors.find("english.lng"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0041.jpg")));
+}
+
 }  // namespace
 }  // namespace sw
