@@ -312,6 +312,8 @@ QWidget* TForm1::CreatePreviewPanel() {
 void TForm1::ConnectHandlers() {
   connect(acAddFiles, &QAction::triggered, this, [this] { RunGuarded([this] { acAddFilesExecute(); }); });
   connect(acAbout, &QAction::triggered, this, [this] { RunGuarded([this] { acAboutExecute(); }); });
+  connect(acConvertAll, &QAction::triggered, this,
+          [this] { RunGuarded([this] { acConvertAllExecute(); }); });
   connect(acSwitchLng, &QAction::triggered, this,
           [this] { RunGuarded([this] { acSwitchLngExecute(); }); });
   connect(acFrameOpt, &QAction::triggered, this, [this] {
@@ -540,7 +542,12 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  RunGuarded([this] { FormShow(); });
+  if (!RunGuarded([this] { FormShow(); }) && Headless() &&
+      frmRessource_->GetParam("/Auto") == "1") {
+    // The unattended run cannot start, and nobody is there to close the window.
+    exitCode_ = 1;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
 }
 
 void TForm1::FormShow() {
@@ -562,8 +569,8 @@ bool TForm1::event(QEvent* event) {
 void TForm1::WMAutoStart() {
   if (frmRessource_->GetParam("/Auto") != "1") return;
   QCoreApplication::processEvents();
-  ReloadLanguage();
-  close();
+  // After an error the window stays open for the user to read it, unless nobody can.
+  if (RunUnattended() || Headless()) close();
 }
 
 }  // namespace sw

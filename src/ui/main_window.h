@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 #include "pipeline/bitmap32.h"
 #include "pipeline/metadata.h"
@@ -29,6 +30,7 @@ class TImgView32;
 class TMultilanguage;
 class TMultilanguageSync;
 class TfrmFrameOpt;
+class TfrmConvertOpt;
 class TfrmMsgBox;
 class TfrmRessource;
 class TfrmTextOpt;
@@ -76,6 +78,12 @@ class TForm1 : public QMainWindow {
 
   // Exit status of the program: 0 unless an unattended run reported a failure.
   int ExitCode() const { return exitCode_; }
+
+  // The batch run: converts every listed file into the destination the options give.
+  void ConvertAll(TfrmConvertOpt& options);
+  // Shows the final message of an interactive run (caption, text); the information box when
+  // empty. Tests set it to read the message.
+  std::function<void(const QString& caption, const QString& text)> ShowInformation;
 
   TBitmap32 SourcePicture;
   TimgData Metadata;
@@ -155,6 +163,10 @@ class TForm1 : public QMainWindow {
   void lngTranslate();
   void acAddFilesExecute();
   void acAboutExecute();
+  void acConvertAllExecute();
+  // The run of "/Auto=1" with a hidden options window; false when it ended by an error.
+  bool RunUnattended();
+  bool ConvertEntry(int index, TfrmConvertOpt& options);
   void acSwitchLngExecute();
 
   PrepareOptions ReadPrepareOptions() const;
@@ -165,6 +177,8 @@ class TForm1 : public QMainWindow {
   TfrmTextOpt* frmTextOpt_ = nullptr;
   bool shown_ = false;
   int exitCode_ = 0;
+  int batchConverted_ = 0;  // of the last run
+  int batchListed_ = 0;
 };
 
 }  // namespace sw

@@ -13,6 +13,7 @@
 #include "app/multilanguage.h"
 #include "app/ressource.h"
 #include "ui/about.h"
+#include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
 #include "ui/msg_box.h"
@@ -94,6 +95,7 @@ void TForm1::ReloadLanguage() { SelectLanguage(lngSync->Language()); }
 
 void TForm1::ExportEnglish() {
   // Windows that exist only at times take part with their built-in texts.
+  TfrmConvertOpt convertOpt(this, frmMsgBox_);
   TfrmAbout about(this);
   TfrmMsgBox question(this);
   QStringList lines;

@@ -1,0 +1,341 @@
+#include "ui/convert_options.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "app/component_tree.h"
+#include "app/error_report.h"
+#include "app/ini_file.h"
+#include "app/multilanguage.h"
+#include "app/program_folder.h"
+#include "app/ressource.h"
+#include "batch/safe_copy.h"
+#include "batch/string_op.h"
+#include "ui/browse_folder.h"
+#include "ui/msg_box.h"
+#include "ui/numeric_edit.h"
+
+namespace sw {
+namespace {
+
+// "Options" and "..." stay as designed in every language: the script does not name them.
+const QStringList kEnglishScript = {
+    "[english]",
+    "labDest.Caption = 'Destination'",
+    "rbDirFixed.Caption = 'Use this Directory:'",
+    "rbDirSource.Caption = 'Same Directory as Sourcefile'",
+    "labFilename.Caption = 'Filename'",
+    "labFilenamePlaceholder.Caption = '[Filename]'",
+    "labNameNumber.Caption = 'Name (# for numbers):'",
+    "labStartCounter.Caption = 'Start counting at:'",
+    "rbNameCounter.Caption = 'Rename files using counter:'",
+    "rbNamePrefix.Caption = 'Original Name with prefix / suffix:'",
+    "pbCancel.Caption = 'Cancel'",
+    "pbStart.Caption = 'Start Convertion'",
+    "Caption = 'Convert Settings'",
+    "cbUseOrigFiledate.Caption = 'Keep file date'",
+};
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QLabel* BoldLabel(QWidget* parent, const char* name, const QString& text) {
+  auto* label = Named(new QLabel(text, parent), name);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+QLineEdit* TextField(QWidget* parent, const char* name, const QString& text, int width) {
+  auto* field = Named(new QLineEdit(text, parent), name);
+  field->setMinimumWidth(width);
+  return field;
+}
+
+// A panel's grid with the designed margins: captions at 8, controls indented to 20.
+QGridLayout* PanelGrid(QWidget* panel) {
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(8, 6, 8, 4);
+  grid->setColumnMinimumWidth(0, 12);
+  return grid;
+}
+
+// The labels of the counter options sit 20 pixels right of the radio buttons.
+QHBoxLayout* Indented(QWidget* label) {
+  auto* row = new QHBoxLayout;
+  row->addSpacing(20);
+  row->addWidget(label);
+  return row;
+}
+
+// Sets both buttons of a radio pair; exclusivity is lifted so that both may end unchecked.
+void SetRadioPair(QButtonGroup* group, QRadioButton* first, bool firstOn, QRadioButton* second,
+                  bool secondOn) {
+  group->setExclusive(false);
+  first->setChecked(firstOn);
+  second->setChecked(secondOn);
+  if (secondOn) first->setChecked(false);  // checking a button unchecks its partner
+  group->setExclusive(true);
+}
+
+// Unattended runs without a screen tell what they skipped here; nobody reads a window.
+void Notice(const QString& text) {
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+TfrmConvertOpt::TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question)
+    : QDialog(parent), question_(question) {
+  SetUniqueWindowName(this, "frmConvertOpt");
+  setWindowTitle("Convert Settings");
+  setFont(QFont("Tahoma", 8));
+  resize(536, 305);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 8);
+  layout->setSpacing(0);
+  layout->addWidget(CreateDestinationPanel());
+  layout->addWidget(CreateFilenamePanel());
+  layout->addWidget(CreateOptionsPanel());
+  layout->addStretch(1);
+  pbStart = Named(new QPushButton("Start Convertion", this), "pbStart");
+  pbStart->setMinimumSize(153, 25);
+  pbStart->setDefault(true);
+  pbCancel = Named(new QPushButton("Cancel", this), "pbCancel");
+  pbCancel->setMinimumSize(75, 25);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(8, 0, 8, 0);
+  buttons->addWidget(pbStart);
+  buttons->addSpacing(19);
+  buttons->addWidget(pbCancel);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+
+  ChooseFolder = [this](const QString& title, const QString& root, QString& folder) {
+    return BrowseForFolder(title, root, folder, this);
+  };
+  connect(dfDestDir, &QLineEdit::textChanged, this, [this] { dfDestDirChange(); });
+  connect(pbDestDir, &QToolButton::clicked, this,
+          [this] { RunGuarded([this] { pbDestDirClick(); }); });
+  connect(pbStart, &QPushButton::clicked, this, [this] { RunGuarded([this] { pbStartClick(); }); });
+  connect(pbCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
+  Multilanguage1->SetScript(kEnglishScript);
+  Multilanguage1->Loaded();
+
+  // FormCreate
+  Loading = false;
+  Counter = 0;
+  LoadDestinationSettings();
+}
+
+TfrmConvertOpt::~TfrmConvertOpt() {
+  // Also after Cancel: edited options, and the next counter value, are kept.
+  RunGuarded([this] { SaveDestinationSettings(); });
+}
+
+QWidget* TfrmConvertOpt::CreateDestinationPanel() {
+  auto* panel = new QWidget(this);
+  panel->setMinimumHeight(73);
+  auto* grid = PanelGrid(panel);
+  labDest = BoldLabel(panel, "labDest", "Destination");
+  rbDirSource = Named(new QRadioButton("Same Directory as Sourcefile", panel), "rbDirSource");
+  rbDirSource->setChecked(true);
+  rbDirFixed = Named(new QRadioButton("Use this Directory:", panel), "rbDirFixed");
+  dfDestDir = TextField(panel, "dfDestDir", QString(), 337);
+  pbDestDir = Named(new QToolButton(panel), "pbDestDir");
+  pbDestDir->setText("...");
+  pbDestDir->setAutoRaise(true);
+  pbDestDir->setFixedSize(23, 22);
+  dirGroup_ = new QButtonGroup(this);
+  dirGroup_->addButton(rbDirSource);
+  dirGroup_->addButton(rbDirFixed);
+  grid->addWidget(labDest, 0, 0, 1, 4);
+  grid->addWidget(rbDirSource, 1, 1, 1, 3);
+  grid->addWidget(rbDirFixed, 2, 1);
+  grid->addWidget(dfDestDir, 2, 2);
+  grid->addWidget(pbDestDir, 2, 3);
+  grid->setColumnStretch(2, 1);
+  return panel;
+}
+
+QWidget* TfrmConvertOpt::CreateFilenamePanel() {
+  auto* panel = new QWidget(this);
+  panel->setMinimumHeight(120);
+  auto* grid = PanelGrid(panel);
+  labFilename = BoldLabel(panel, "labFilename", "Filename");
+  rbNamePrefix =
+      Named(new QRadioButton("Original Name with prefix / suffix:", panel), "rbNamePrefix");
+  rbNamePrefix->setChecked(true);
+  dfPrefix = TextField(panel, "dfPrefix", "comp_", 149);
+  labFilenamePlaceholder = Named(new QLabel("[Filename]", panel), "labFilenamePlaceholder");
+  labFilenamePlaceholder->setAlignment(Qt::AlignCenter);
+  labFilenamePlaceholder->setMinimumWidth(50);
+  dfSuffix = TextField(panel, "dfSuffix", QString(), 53);
+  rbNameCounter = Named(new QRadioButton("Rename files using counter:", panel), "rbNameCounter");
+  labNameNumber = Named(new QLabel("Name (# for numbers):", panel), "labNameNumber");
+  dfNewName = TextField(panel, "dfNewName", "Compressed_####", 157);
+  labStartCounter = Named(new QLabel("Start counting at:", panel), "labStartCounter");
+  dfCountStart = Named(new TFnpNumericEdit(panel), "dfCountStart");
+  dfCountStart->SetDecimals(0);
+  dfCountStart->SetThousends(false);
+  dfCountStart->SetValue(0);
+  dfCountStart->setFixedWidth(57);
+  nameGroup_ = new QButtonGroup(this);
+  nameGroup_->addButton(rbNamePrefix);
+  nameGroup_->addButton(rbNameCounter);
+
+  auto* prefixRow = new QHBoxLayout;
+  prefixRow->addWidget(dfPrefix, 3);
+  prefixRow->addWidget(labFilenamePlaceholder);
+  prefixRow->addWidget(dfSuffix, 1);
+  grid->addWidget(labFilename, 0, 0, 1, 3);
+  grid->addWidget(rbNamePrefix, 1, 1, 1, 1);
+  grid->addLayout(prefixRow, 1, 2);
+  grid->addWidget(rbNameCounter, 2, 1, 1, 2);
+  grid->addLayout(Indented(labNameNumber), 3, 1);
+  grid->addWidget(dfNewName, 3, 2, Qt::AlignLeft);
+  grid->addLayout(Indented(labStartCounter), 4, 1);
+  grid->addWidget(dfCountStart, 4, 2, Qt::AlignLeft);
+  grid->setColumnStretch(2, 1);
+  return panel;
+}
+
+QWidget* TfrmConvertOpt::CreateOptionsPanel() {
+  auto* panel = new QWidget(this);
+  panel->setMinimumHeight(56);
+  auto* grid = PanelGrid(panel);
+  Label1 = BoldLabel(panel, "Label1", "Options");
+  cbUseOrigFiledate = Named(new QCheckBox("Keep file date", panel), "cbUseOrigFiledate");
+  grid->addWidget(Label1, 0, 0, 1, 2);
+  grid->addWidget(cbUseOrigFiledate, 1, 1);
+  grid->setColumnStretch(1, 1);
+  return panel;
+}
+
+DestinationOptions TfrmConvertOpt::Options() const {
+  DestinationOptions o;
+  o.dirSource = rbDirSource->isChecked();
+  o.dirFixed = rbDirFixed->isChecked();
+  o.destDir = dfDestDir->text();
+  o.namePrefix = rbNamePrefix->isChecked();
+  o.prefix = dfPrefix->text();
+  o.suffix = dfSuffix->text();
+  o.nameCounter = rbNameCounter->isChecked();
+  o.numberName = dfNewName->text();
+  o.startCounting = dfCountStart->AsInteger();
+  o.keepFileDate = cbUseOrigFiledate->isChecked();
+  return o;
+}
+
+void TfrmConvertOpt::SetOptions(const DestinationOptions& o) {
+  SetRadioPair(dirGroup_, rbDirSource, o.dirSource, rbDirFixed, o.dirFixed);
+  dfDestDir->setText(o.destDir);
+  SetRadioPair(nameGroup_, rbNamePrefix, o.namePrefix, rbNameCounter, o.nameCounter);
+  dfPrefix->setText(o.prefix);
+  dfSuffix->setText(o.suffix);
+  dfNewName->setText(o.numberName);
+  dfCountStart->SetValue(o.startCounting);
+  cbUseOrigFiledate->setChecked(o.keepFileDate);
+}
+
+void TfrmConvertOpt::LoadDestinationSettings() {
+  Loading = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{Loading};
+  if (frmRessource == nullptr) return;  // no settings file: the designed defaults stay
+  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  SetOptions(LoadDestinationOptions(ini));
+}
+
+void TfrmConvertOpt::SaveDestinationSettings() {
+  if (frmRessource == nullptr) return;
+  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  SaveDestinationOptions(ini, Options());
+}
+
+QString TfrmConvertOpt::BuildDestinationName(const QString& source) {
+  const QString path = DestinationPath(Options(), source, Counter);
+  dfCountStart->SetValue(Counter);
+  // A name that reaches the source itself would overwrite the picture being converted.
+  if (SameFile(path, source)) {
+    Notice(QString("\"%1\": is the source file itself; skipped").arg(path));
+    return QString();
+  }
+  const QFileInfo info(path);
+  if (!info.exists() || info.isDir()) return path;
+  return MayReplace(path) ? path : QString();
+}
+
+bool TfrmConvertOpt::MayReplace(const QString& path) {
+  if (OverwriteAnswer == TOverwriteAnswer::Yes) return true;
+  if (OverwriteAnswer == TOverwriteAnswer::No) return false;
+  if (NoOneToAsk || question_ == nullptr) {
+    Notice(QString("\"%1\": file exists; skipped").arg(path));
+    return false;
+  }
+  const TfrmMsgBox::TModalResult answer =
+      question_->Ask(Str6, StringOp.ReplaceAll(Str5, "%1%", path));
+  // Closing the question without an answer skips this file and remembers nothing.
+  if (answer == TfrmMsgBox::mrCancel) return false;
+  const bool yes = answer == TfrmMsgBox::mrYes;
+  if (question_->ChooseForAll()) {
+    OverwriteAnswer = yes ? TOverwriteAnswer::Yes : TOverwriteAnswer::No;
+  }
+  return yes;
+}
+
+void TfrmConvertOpt::ApplyFileDate(const QString& source, const QString& dest) {
+  if (cbUseOrigFiledate->isChecked()) CopyFileDate(source, dest);
+}
+
+void TfrmConvertOpt::StartRun() {
+  OverwriteAnswer = TOverwriteAnswer::None;
+  Counter = dfCountStart->AsInteger();
+}
+
+void TfrmConvertOpt::dfDestDirChange() {
+  if (!Loading) rbDirFixed->setChecked(true);
+}
+
+void TfrmConvertOpt::pbDestDirClick() {
+  QString folder = FolderPart(dfDestDir->text());
+  if (folder.isEmpty()) folder = QString::fromStdString(ProgramFolder());
+  if (!ChooseFolder(Str7, QString(), folder)) return;
+  rbDirFixed->setFocus();
+  rbDirFixed->setChecked(true);
+  dfDestDir->setText(folder);
+}
+
+void TfrmConvertOpt::pbStartClick() {
+  StartRun();
+  accept();
+}
+
+void TfrmConvertOpt::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  RunGuarded([this] { Multilanguage1->Translate(); });
+  if (parentWidget() != nullptr) {
+    move(parentWidget()->window()->frameGeometry().center() - rect().center());
+  }
+}
+
+}  // namespace sw

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "batch/destination.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace sw {
+
+class TFnpNumericEdit;
+class TMultilanguage;
+class TfrmMsgBox;
+
+// The conversion options: where converted pictures go, how they are named, and whether they
+// keep the source's file date. Created for one batch run and released afterwards; loads the
+// "Destination" section when created and saves it when destroyed.
+class TfrmConvertOpt : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The answer to the existing-file question that stands for the rest of a run.
+  enum class TOverwriteAnswer { None, Yes, No };
+  // The folder chooser of the "..." button, replaceable in tests.
+  using FolderChooser =
+      std::function<bool(const QString& title, const QString& root, QString& folder)>;
+
+  // question: the window that asks before an existing destination is replaced.
+  TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question);
+  ~TfrmConvertOpt() override;
+
+  // The destination path for a source path, or "" when the file is to be skipped. Advances
+  // Counter in counter mode (also for a file then skipped), may ask the existing-file question,
+  // and shows Counter in "Start counting at:".
+  QString BuildDestinationName(const QString& source);
+  // Gives dest the source's modification time (even second) when "Keep file date" is on.
+  void ApplyFileDate(const QString& source, const QString& dest);
+  // The start steps of "Start Convertion" without closing: the run starts afresh.
+  void StartRun();
+
+  void LoadDestinationSettings();
+  void SaveDestinationSettings();
+  DestinationOptions Options() const;
+  void SetOptions(const DestinationOptions& options);
+
+  bool Loading = false;
+  int Counter = 0;
+  TOverwriteAnswer OverwriteAnswer = TOverwriteAnswer::None;
+  // Set for unattended runs that nobody watches: an existing destination is then skipped
+  // without a question, and reported on standard error.
+  bool NoOneToAsk = false;
+  FolderChooser ChooseFolder;
+
+  QLabel* labDest;
+  QRadioButton* rbDirSource;
+  QRadioButton* rbDirFixed;
+  QLineEdit* dfDestDir;
+  QToolButton* pbDestDir;
+  QLabel* labFilename;
+  QRadioButton* rbNamePrefix;
+  QLineEdit* dfPrefix;
+  QLabel* labFilenamePlaceholder;
+  QLineEdit* dfSuffix;
+  QRadioButton* rbNameCounter;
+  QLabel* labNameNumber;
+  QLineEdit* dfNewName;
+  QLabel* labStartCounter;
+  TFnpNumericEdit* dfCountStart;
+  QLabel* Label1;
+  QCheckBox* cbUseOrigFiledate;
+  QPushButton* pbStart;
+  QPushButton* pbCancel;
+  TMultilanguage* Multilanguage1;
+
+  // Handlers.
+  void dfDestDirChange();
+  void pbDestDirClick();
+  void pbStartClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* CreateDestinationPanel();
+  QWidget* CreateFilenamePanel();
+  QWidget* CreateOptionsPanel();
+  bool MayReplace(const QString& path);
+
+  TfrmMsgBox* question_;
+  QButtonGroup* dirGroup_;
+  QButtonGroup* nameGroup_;
+};
+
+}  // namespace sw

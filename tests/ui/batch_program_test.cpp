@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <filesystem>
+
+#include "app/ini_file.h"
+#include "batch_fixtures.h"
+#include "pipeline/jpeg_codec.h"
+#include "pipeline/size_search.h"
+
+namespace sw {
+namespace {
+
+// The built program in a program folder of its own, run unattended without a display.
+class BatchProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(SHRINKWELL_EXE, folder.File("shrinkwell"));
+    test::CopyLanguageFolder(folder);
+    folder.Write("Shrinkwell.ini",
+                 "[Main]\nLanguage=english\nResize=1\nResizeWidth=800\nResizeHeight=600\n"
+                 "Reduce=1\nReduceToKB=50\n"
+                 "[Destination]\nNamePrefix=0\nNameCounter=1\nStartCounting=41\n");
+  }
+
+  std::string Picture(const std::string& name, int seed) {
+    const std::string path = folder.File("pics/" + name);
+    test::WritePicture(path, test::WavePicture(1200, 900, seed));
+    return path;
+  }
+
+  // Runs "shrinkwell /Auto=1 files..."; false when it did not end in time.
+  bool Run(const std::vector<std::string>& files) {
+    QStringList arguments{"/Auto=1"};
+    for (const auto& f : files) arguments << QString::fromStdString(f);
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(folder.Path()));
+    process.start(QString::fromStdString(folder.File("shrinkwell")), arguments);
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      return false;
+    }
+    exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    errors = process.readAllStandardError().toStdString();
+    return true;
+  }
+
+  // The output decodes, fits 800 x 600 and the 50 KB limit.
+  void ExpectGoodOutput(const std::string& name) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File("pics/" + name);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_LE(std::filesystem::file_size(path), 50u * 1024);
+    TBitmap32 decoded;
+    ASSERT_NO_THROW(ReadJpegFile(&decoded, path));
+    EXPECT_EQ(decoded.Width(), 800);
+    EXPECT_EQ(decoded.Height(), 600);
+  }
+  int StoredCounter() const {
+    return TIniFile(folder.File("Shrinkwell.ini")).ReadInteger("Destination", "StartCounting", 0);
+  }
+
+  test::TempFolder folder;
+  int exitCode = -1;
+  std::string errors;
+};
+
+TEST_F(BatchProgramTest, ConvertsEveryFileAndStoresTheNextNumber) {
+  ASSERT_TRUE(Run({Picture("a.jpg", 1), Picture("b.png", 2), Picture("c.bmp", 3)}));
+  EXPECT_EQ(exitCode, 0) << errors;
+  for (const char* name : {"Compressed_0041.jpg", "Compressed_0042.jpg", "Compressed_0043.jpg"}) {
+    ExpectGoodOutput(name);
+  }
+  EXPECT_EQ(StoredCounter(), 44);
+  EXPECT_FALSE(std::filesystem::exists(folder.File(kWorkFileName)));
+}
+
+TEST_F(BatchProgramTest, DamagedFileStopsTheRunWithAnError) {
+  const std::string a = Picture("a.jpg", 1);
+  folder.Write("pics/bad.jpg",
+               std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(200, '\x5A'));
+  const std::string c = Picture("c.bmp", 3);
+  ASSERT_TRUE(Run({a, folder.File("pics/bad.jpg"), c}));
+  EXPECT_NE(exitCode, 0);
+  EXPECT_NE(errors.find("bad.jpg"), std::string::npos) << errors;
+  ExpectGoodOutput("Compressed_0041.jpg");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0042.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0043.jpg")));
+  EXPECT_EQ(StoredCounter(), 42);  // the options are stored after an error too
+}
+
+TEST_F(BatchProgramTest, ExistingDestinationIsSkippedWithoutAQuestion) {
+  folder.Write("pics/Compressed_0042.jpg", "old");
+  ASSERT_TRUE(Run({Picture("a.jpg", 1), Picture("b.png", 2), Picture("c.bmp", 3)}));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(errors.find("Compressed_0042.jpg"), std::string::npos) << errors;
+  EXPECT_EQ(folder.Read("pics/Compressed_0042.jpg"), "old");
+  ExpectGoodOutput("Compressed_0041.jpg");
+  ExpectGoodOutput("Compressed_0043.jpg");
+  EXPECT_EQ(StoredCounter(), 44);
+}
+
+TEST_F(BatchProgramTest, MissingLanguageFileEndsTheProgramInsteadOfWaiting) {
+  std::filesystem::remove_all(folder.File("Language"));
+  ASSERT_TRUE(Run({Picture("a.jpg", 1)}));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(errors.find("english.lng"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0041.jpg")));
+}
+
+}  // namespace
+}  // namespace sw

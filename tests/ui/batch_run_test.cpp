@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include "../qstring_printer.h"
+#include "app/ini_file.h"
+#include "app/program_folder.h"
+#include "batch_fixtures.h"
+#include "pipeline/size_search.h"
+#include "ui/convert_options.h"
+#include "ui/file_list_view.h"
+#include "ui/main_window.h"
+#include "ui/msg_box.h"
+
+namespace sw {
+namespace {
+
+class BatchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolder(folder.Path());
+    test::CopyLanguageFolder(folder);
+    folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\n");
+  }
+  void TearDown() override {
+    form.reset();
+    SetProgramFolder("");
+  }
+
+  // The main window, shown, with pictures a.jpg, b.png, ... of the given count listed.
+  void StartWith(int files) {
+    const char* names[] = {"a.jpg", "b.png", "c.bmp", "d.jpg", "e.png"};
+    QStringList list;
+    for (int i = 0; i < files; ++i) {
+      test::WritePicture(folder.File(std::string("pics/") + names[i]),
+                         test::WavePicture(64 + 8 * i, 48, i));
+      list << Pics(names[i]);
+    }
+    form = std::make_unique<TForm1>(QStringList{"prog"});
+    form->show();
+    QCoreApplication::processEvents();
+    form->AddFiles(list);
+    form->ShowInformation = [this](const QString& caption, const QString& text) {
+      messages << caption + "|" + text;
+    };
+  }
+
+  // "Convert All..." with the options window handled by act (which closes it).
+  void ConvertAll(const std::function<void(TfrmConvertOpt&)>& act) {
+    QTimer::singleShot(0, form.get(), [this, act] {
+      auto* options = form->findChild<TfrmConvertOpt*>();
+      ASSERT_NE(options, nullptr);
+      ASSERT_TRUE(options->isModal());
+      act(*options);
+    });
+    form->acConvertAll->trigger();
+  }
+  void Start() {
+    ConvertAll([](TfrmConvertOpt& o) { QTest::mouseClick(o.pbStart, Qt::LeftButton); });
+  }
+
+  QString Pics(const std::string& name) const {
+    return QString::fromStdString(folder.File("pics/" + name));
+  }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(folder.File("pics/" + name));
+  }
+
+  test::TempFolder folder;
+  std::unique_ptr<TForm1> form;
+  QStringList messages;
+};
+
+TEST_F(BatchRunTest, ThreeFilesGiveThreeOutputs) {
+  StartWith(3);
+  Start();
+  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n3 Files(s) converted"}));
+  for (const char* name : {"comp_a.jpg", "comp_b.jpg", "comp_c.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Exists(name));
+  }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QTreeWidgetItem* item = form->lvFiles->topLevelItem(i);
+    EXPECT_EQ(item->text(1), QString("%1 x 48").arg(64 + 8 * i));
+    EXPECT_FALSE(item->text(2).isEmpty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(WorkFilePath()));
+  EXPECT_TRUE(form->acConvertAll->isEnabled());
+}
+
+TEST_F(BatchRunTest, EmptyListFinishesAtOnce) {
+  StartWith(0);
+  Start();
+  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n0 Files(s) converted"}));
+}
+
+TEST_F(BatchRunTest, EscapeDuringTheSecondOfFiveStopsAfterIt) {
+  StartWith(5);
+  // The second entry's sub-items are filled just before its compression; the key arrives at
+  // the next point where the run lets messages through.
+  QObject::connect(form->lvFiles, &QTreeWidget::itemChanged, form.get(),
+                   [this](QTreeWidgetItem* item, int column) {
+                     if (form->lvFiles->indexOfTopLevelItem(item) == 1 && column == 1) {
+                       QCoreApplication::postEvent(
+                           form->lvFiles, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+                     }
+                   });
+  Start();
+  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 Files(s) converted"}));
+  EXPECT_TRUE(Exists("comp_a.jpg"));
+  EXPECT_TRUE(Exists("comp_b.jpg"));
+  EXPECT_FALSE(Exists("comp_c.jpg"));
+  EXPECT_TRUE(form->AbortRequested);
+}
+
+TEST_F(BatchRunTest, CancelStoresTheEditedOptionsAndConvertsNothing) {
+  StartWith(2);
+  ConvertAll([](TfrmConvertOpt& o) {
+    o.dfPrefix->setText("edited_");
+    QTest::mouseClick(o.pbCancel, Qt::LeftButton);
+  });
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_FALSE(Exists("edited_a.jpg"));
+  EXPECT_FALSE(Exists("comp_a.jpg"));
+  EXPECT_EQ(form->findChild<TfrmConvertOpt*>(), nullptr);  // released
+  EXPECT_EQ(TIniFile(folder.File("Shrinkwell.ini")).ReadString("Destination", "Prefix", ""),
+            "edited_");
+}
+
+TEST_F(BatchRunTest, ReadOnlyDestinationAnsweredYesIsNotCounted) {
+  StartWith(3);
+  folder.Write("pics/comp_b.jpg", "old");
+  // The read-only mark holds for root as well: the copy looks at the permission bits.
+  chmod(folder.File("pics/comp_b.jpg").c_str(), 0444);
+  int asked = 0;
+  QObject::connect(form->MsgBox(), &TfrmMsgBox::Asking, form.get(), [this, &asked] {
+    ++asked;
+    QTest::mouseClick(form->MsgBox()->pbYes, Qt::LeftButton);
+  });
+  Start();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n2 Files(s) converted"}));
+  EXPECT_EQ(folder.Read("pics/comp_b.jpg"), "old");
+  EXPECT_TRUE(Exists("comp_a.jpg"));
+  EXPECT_TRUE(Exists("comp_c.jpg"));
+}
+
+TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {
+  StartWith(2);
+  ConvertAll([](TfrmConvertOpt& o) {
+    o.dfPrefix->setText("web/");
+    QTest::mouseClick(o.pbStart, Qt::LeftButton);
+  });
+  EXPECT_TRUE(Exists("web/a.jpg"));
+  EXPECT_TRUE(Exists("web/b.jpg"));
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n2 Files(s) converted");
+
+  // With neither prefix nor suffix a.jpg would land on itself: skipped, not counted.
+  const std::string before = folder.Read("pics/a.jpg");
+  messages.clear();
+  ConvertAll([](TfrmConvertOpt& o) {
+    o.dfPrefix->setText("");
+    QTest::mouseClick(o.pbStart, Qt::LeftButton);
+  });
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n1 Files(s) converted");
+  EXPECT_EQ(folder.Read("pics/a.jpg"), before);
+  EXPECT_TRUE(Exists("b.jpg"));
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,388 @@
+#include "ui/convert_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "../qstring_printer.h"
+#include "../test_folder.h"
+#include "app/ini_file.h"
+#include "app/program_folder.h"
+#include "app/ressource.h"
+#include "ui/browse_folder.h"
+#include "ui/msg_box.h"
+#include "ui/numeric_edit.h"
+
+namespace sw {
+namespace {
+
+using Answer = TfrmConvertOpt::TOverwriteAnswer;
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+class ConvertOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolder(folder.Path());
+    ressource = std::make_unique<TfrmRessource>(nullptr, QStringList{"prog"});
+    Str5 = "exists:\n%1%\nreplace?";
+    Str6 = "File exists";
+    Str7 = "Select Directory";
+  }
+  void TearDown() override {
+    ressource.reset();
+    SetProgramFolder("");
+  }
+  TIniFile Settings() const { return TIniFile(folder.File("Shrinkwell.ini")); }
+  QString Pics(const std::string& name = "") const { return Q(folder.File("pics/" + name)); }
+
+  // Answers every question with button (nullptr: closes the window), ticking "Choose for all"
+  // when asked to; counts the questions and keeps the last text.
+  void AnswerAll(QPushButton* button, bool tickAll) {
+    QObject::disconnect(answering);
+    answering =
+        QObject::connect(&question, &TfrmMsgBox::Asking, &question, [this, button, tickAll] {
+          ++asked;
+          lastText = question.memMsg->toPlainText();
+          lastCaption = question.windowTitle();
+          question.cbAll->setChecked(tickAll);
+          if (button != nullptr) {
+            QTest::mouseClick(button, Qt::LeftButton);
+          } else {
+            question.reject();
+          }
+        });
+  }
+
+  test::TempFolder folder;
+  std::unique_ptr<TfrmRessource> ressource;
+  TfrmMsgBox question;
+  QMetaObject::Connection answering;
+  int asked = 0;
+  QString lastText, lastCaption;
+};
+
+TEST_F(ConvertOptionsTest, DefaultsOfANewWindow) {
+  TfrmConvertOpt w(nullptr, &question);
+  EXPECT_EQ(w.objectName(), "frmConvertOpt");
+  EXPECT_EQ(w.windowTitle(), "Convert Settings");
+  EXPECT_TRUE(w.rbDirSource->isChecked());
+  EXPECT_FALSE(w.rbDirFixed->isChecked());
+  EXPECT_TRUE(w.rbNamePrefix->isChecked());
+  EXPECT_EQ(w.dfPrefix->text(), "comp_");
+  EXPECT_EQ(w.dfNewName->text(), "Compressed_####");
+  EXPECT_EQ(w.dfCountStart->text(), "0");
+  EXPECT_FALSE(w.cbUseOrigFiledate->isChecked());
+  EXPECT_EQ(w.Counter, 0);
+  EXPECT_EQ(w.OverwriteAnswer, Answer::None);
+  EXPECT_FALSE(w.Loading);
+  EXPECT_EQ(w.BuildDestinationName("/pics/IMG_1.JPG"), "/pics/comp_IMG_1.jpg");
+  EXPECT_EQ(w.pbDestDir->text(), "...");
+  EXPECT_EQ(w.Label1->text(), "Options");
+}
+
+// Counter patterns through the window: the name, and "Start counting at:" after the call.
+TEST_F(ConvertOptionsTest, CounterPatternsShowTheNextNumber) {
+  struct Case {
+    QString pattern;
+    int start;
+    QString name;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"Compressed_####", 7, "Compressed_0007.jpg", "8"},
+      {"###", 1, "001.jpg", "2"},
+      {"A#B#C", 3, "A03BC.jpg", "4"},
+      {"x##", 123, "x23.jpg", "124"},
+      {"photo.v#", 5, "photo.jpg", "6"},
+      {"same", 9, "same.jpg", "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern.toStdString());
+    TfrmConvertOpt w(nullptr, &question);
+    w.rbNameCounter->setChecked(true);
+    w.dfNewName->setText(c.pattern);
+    w.dfCountStart->SetValue(c.start);
+    w.StartRun();
+    EXPECT_EQ(w.BuildDestinationName("/in/a.png"), "/in/" + c.name);
+    EXPECT_EQ(w.dfCountStart->text(), c.shown);
+  }
+}
+
+TEST_F(ConvertOptionsTest, PrefixModeShowsTheUnchangedCounter) {
+  TfrmConvertOpt w(nullptr, &question);
+  w.dfCountStart->SetValue(12);
+  w.StartRun();
+  EXPECT_EQ(w.BuildDestinationName("/in/a.png"), "/in/comp_a.jpg");
+  EXPECT_EQ(w.dfCountStart->text(), "12");
+  // Without the start steps the counter of a new window, 0, is shown.
+  TfrmConvertOpt fresh(nullptr, &question);
+  fresh.dfCountStart->SetValue(12);
+  fresh.BuildDestinationName("/in/a.png");
+  EXPECT_EQ(fresh.dfCountStart->text(), "0");
+}
+
+TEST_F(ConvertOptionsTest, ThreeNamesThenTheNextNumberIsStored) {
+  {
+    TfrmConvertOpt w(nullptr, &question);
+    w.rbNameCounter->setChecked(true);
+    w.dfCountStart->SetValue(7);
+    w.StartRun();
+    QStringList names;
+    for (const char* source : {"/p/a.jpg", "/p/b.png", "/p/c.bmp"}) {
+      names << w.BuildDestinationName(source);
+    }
+    EXPECT_EQ(names, QStringList({"/p/Compressed_0007.jpg", "/p/Compressed_0008.jpg",
+                                  "/p/Compressed_0009.jpg"}));
+    EXPECT_EQ(w.dfCountStart->text(), "10");
+  }
+  EXPECT_EQ(Settings().ReadInteger("Destination", "StartCounting", 0), 10);
+  EXPECT_TRUE(Settings().ReadBool("Destination", "NameCounter", false));
+}
+
+TEST_F(ConvertOptionsTest, FoldersThroughTheWindow) {
+  struct Case {
+    const char* name;
+    bool fixed;
+    QString destDir;
+    QString prefix, suffix;
+    QString source;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"fixed folder, suffix", true, "/out", "", "_web", "/in/photo.png", "/out/photo_web.jpg"},
+      {"fixed folder with slash", true, "/out/", "", "", "/in/photo.png", "/out/photo.jpg"},
+      {"empty fixed folder: root", true, "", "comp_", "", "/in/a.bmp", "/comp_a.jpg"},
+      {"relative fixed folder", true, "rel/out", "comp_", "", "/in/a.bmp", "rel/out/comp_a.jpg"},
+      {"prefix holding a folder", false, "", "web/", "", "/in/a.bmp", "/in/web/a.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmConvertOpt w(nullptr, &question);
+    w.dfDestDir->setText(c.destDir);
+    (c.fixed ? w.rbDirFixed : w.rbDirSource)->setChecked(true);
+    w.dfPrefix->setText(c.prefix);
+    w.dfSuffix->setText(c.suffix);
+    EXPECT_EQ(w.BuildDestinationName(c.source), c.expected);
+  }
+}
+
+TEST_F(ConvertOptionsTest, SuffixBlanksAreStoredAsSP) {
+  {
+    TfrmConvertOpt w(nullptr, &question);
+    w.dfSuffix->setText(" small");
+    w.dfPrefix->setText("pre ");
+  }
+  EXPECT_EQ(Settings().ReadString("Destination", "Suffix", ""), "#SPsmall");
+  TfrmConvertOpt back(nullptr, &question);
+  EXPECT_EQ(back.dfSuffix->text(), " small");
+  EXPECT_EQ(back.dfPrefix->text(), "pre");  // values are read back trimmed
+}
+
+TEST_F(ConvertOptionsTest, LoadingNeverChecksTheFixedFolderButTypingDoes) {
+  folder.Write("Shrinkwell.ini", "[Destination]\nDirSource=1\nDirFixed=0\nDestDir=/stored\n");
+  TfrmConvertOpt w(nullptr, &question);
+  EXPECT_EQ(w.dfDestDir->text(), "/stored");
+  EXPECT_TRUE(w.rbDirSource->isChecked());
+  EXPECT_FALSE(w.rbDirFixed->isChecked());
+  QTest::keyClicks(w.dfDestDir, "x");
+  EXPECT_EQ(w.dfDestDir->text(), "/storedx");
+  EXPECT_TRUE(w.rbDirFixed->isChecked());
+  EXPECT_FALSE(w.rbDirSource->isChecked());
+}
+
+TEST_F(ConvertOptionsTest, StoredRadioValuesThroughTheWindow) {
+  struct Case {
+    const char* text;
+    bool dirSource, dirFixed, namePrefix, nameCounter;
+  };
+  const Case cases[] = {
+      {"DirSource=0\nDirFixed=0\nNamePrefix=0\nNameCounter=0\n", false, false, false, false},
+      {"DirSource=1\nDirFixed=1\nNamePrefix=1\nNameCounter=1\n", false, true, false, true},
+      {"DirSource=0\nDirFixed=1\nNamePrefix=0\nNameCounter=1\n", false, true, false, true},
+      {"", true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    folder.Write("Shrinkwell.ini", std::string("[Destination]\n") + c.text);
+    TfrmConvertOpt w(nullptr, &question);
+    EXPECT_EQ(w.rbDirSource->isChecked(), c.dirSource);
+    EXPECT_EQ(w.rbDirFixed->isChecked(), c.dirFixed);
+    EXPECT_EQ(w.rbNamePrefix->isChecked(), c.namePrefix);
+    EXPECT_EQ(w.rbNameCounter->isChecked(), c.nameCounter);
+  }
+}
+
+// Three existing destinations in a row, answered in turn as the case says.
+TEST_F(ConvertOptionsTest, OverwriteAnswerWithAndWithoutChooseForAll) {
+  struct Case {
+    const char* name;
+    bool yes, tickAll, closeBox;
+    int questions;
+    Answer remembered;
+  };
+  const Case cases[] = {
+      {"No", false, false, false, 3, Answer::None},
+      {"No for all", false, true, false, 1, Answer::No},
+      {"Yes", true, false, false, 3, Answer::None},
+      {"Yes for all", true, true, false, 1, Answer::Yes},
+      {"closed without answer", false, true, true, 3, Answer::None},
+  };
+  folder.Write("pics/comp_a.jpg", "old");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked = 0;
+    AnswerAll(c.closeBox ? nullptr : c.yes ? question.pbYes : question.pbNo, c.tickAll);
+    TfrmConvertOpt w(nullptr, &question);
+    w.StartRun();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), c.yes ? Pics("comp_a.jpg") : QString());
+    }
+    EXPECT_EQ(asked, c.questions);
+    EXPECT_EQ(w.OverwriteAnswer, c.remembered);
+    EXPECT_EQ(lastCaption, "File exists");
+    EXPECT_EQ(lastText, "exists:\n" + Pics("comp_a.jpg") + "\nreplace?");
+    w.StartRun();
+    EXPECT_EQ(w.OverwriteAnswer, Answer::None);
+  }
+}
+
+TEST_F(ConvertOptionsTest, CounterNumberOfASkippedFileIsNotReused) {
+  folder.Write("pics/N1.jpg", "old");
+  AnswerAll(question.pbNo, false);
+  TfrmConvertOpt w(nullptr, &question);
+  w.rbNameCounter->setChecked(true);
+  w.dfNewName->setText("N#");
+  w.dfCountStart->SetValue(1);
+  w.StartRun();
+  EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), QString());
+  EXPECT_EQ(w.BuildDestinationName(Pics("b.png")), Pics("N2.jpg"));
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ConvertOptionsTest, PatternWithoutHashAsksFromTheSecondFileOn) {
+  AnswerAll(question.pbYes, false);
+  TfrmConvertOpt w(nullptr, &question);
+  w.rbNameCounter->setChecked(true);
+  w.dfNewName->setText("same");
+  EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), Pics("same.jpg"));
+  EXPECT_EQ(asked, 0);
+  folder.Write("pics/same.jpg", "first");
+  EXPECT_EQ(w.BuildDestinationName(Pics("b.png")), Pics("same.jpg"));
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ConvertOptionsTest, SkipsWithoutAskingWhenNobodyCanAnswerOrTheNameIsTheSource) {
+  folder.Write("pics/comp_a.jpg", "old");
+  folder.Write("pics/b.jpg", "source");
+  AnswerAll(question.pbYes, false);
+  TfrmConvertOpt w(nullptr, &question);
+  w.NoOneToAsk = true;
+  EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), QString());
+  w.NoOneToAsk = false;
+  w.dfPrefix->setText("");  // b.jpg would be written over itself
+  EXPECT_EQ(w.BuildDestinationName(Pics("b.jpg")), QString());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(folder.Read("pics/b.jpg"), "source");
+}
+
+TEST_F(ConvertOptionsTest, FileDateOnlyWhenKept) {
+  folder.Write("pics/a.png", "a");
+  folder.Write("pics/out.jpg", "o");
+  const QString source = Pics("a.png"), dest = Pics("out.jpg");
+  const QDateTime old = QDateTime(QDate(2020, 2, 3), QTime(10, 15, 37));
+  QFile file(source);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.setFileTime(old, QFileDevice::FileModificationTime);
+  file.close();
+  TfrmConvertOpt w(nullptr, &question);
+  w.ApplyFileDate(source, dest);
+  EXPECT_NE(QFileInfo(dest).lastModified(), old.addSecs(-1));
+  w.cbUseOrigFiledate->setChecked(true);
+  w.ApplyFileDate(source, dest);
+  EXPECT_EQ(QFileInfo(dest).lastModified(), old.addSecs(-1));
+}
+
+TEST_F(ConvertOptionsTest, FolderButtonStartsNearTheTypedFolder) {
+  struct Case {
+    QString typed;
+    QString start;
+    bool choose;
+  };
+  const Case cases[] = {
+      {"", Q(folder.Path()), true},
+      {"/a/b/c", "/a/b/", true},
+      {"/a/b/c", "/a/b/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    std::filesystem::remove(folder.File("Shrinkwell.ini"));  // the designed defaults
+    TfrmConvertOpt w(nullptr, &question);
+    w.Loading = true;  // as stored: the fixed folder stays unchecked
+    w.dfDestDir->setText(c.typed);
+    w.Loading = false;
+    QString title, start;
+    w.ChooseFolder = [&](const QString& t, const QString& root, QString& f) {
+      title = t;
+      start = f;
+      EXPECT_TRUE(root.isEmpty());
+      if (c.choose) f = "/chosen";
+      return c.choose;
+    };
+    QTest::mouseClick(w.pbDestDir, Qt::LeftButton);
+    EXPECT_EQ(title, "Select Directory");
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(w.rbDirFixed->isChecked(), c.choose);
+    EXPECT_EQ(w.dfDestDir->text(), c.choose ? "/chosen" : c.typed);
+  }
+}
+
+TEST_F(ConvertOptionsTest, BrowseForFolderStartsInAnExistingFolderOnly) {
+  std::filesystem::create_directories(folder.File("pics/sub"));
+  QString seen;
+  const auto closeDialog = [&seen](bool accept) {
+    QTimer::singleShot(0, [&seen, accept] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(w);
+            dialog != nullptr && dialog->isVisible()) {
+          seen = dialog->directory().absolutePath();
+          // accept() through QDialog: QFileDialog makes its override protected.
+          accept ? static_cast<QDialog*>(dialog)->accept() : dialog->reject();
+        }
+      }
+    });
+  };
+  QString chosen = Pics("sub");
+  closeDialog(false);
+  EXPECT_FALSE(BrowseForFolder("Select Directory", "", chosen));
+  EXPECT_EQ(seen, Pics("sub"));
+  EXPECT_EQ(chosen, Pics("sub"));
+  chosen = "/no/such/folder";
+  closeDialog(false);
+  EXPECT_FALSE(BrowseForFolder("Select Directory", "", chosen));
+  EXPECT_TRUE(chosen.isEmpty());
+  chosen = Pics("sub");
+  closeDialog(true);
+  EXPECT_TRUE(BrowseForFolder("Select Directory", "", chosen));
+  EXPECT_EQ(chosen, Pics("sub"));
+}
+
+}  // namespace
+}  // namespace sw
