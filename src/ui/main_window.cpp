@@ -32,6 +32,7 @@
 #include "ui/image_view.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
+#include "ui/setting_browser.h"
 
 namespace sw {
 namespace {
@@ -109,6 +110,8 @@ TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   // Exit sequence: own settings, the language, and the resource window last of all.
   RunGuarded([this] { SaveMainSettings(); });
+  if (frmSettingBrowser_ != nullptr) frmSettingBrowser_->Undock();
+  delete frmSettingBrowser_;
   RunGuarded([this] {
     Options.Language = lngSync->Language();
     Options.Save();
@@ -119,6 +122,13 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
   RunGuarded([] { Options.Load(); });
+  frmSettingBrowser_ = new TfrmSettingBrowser(this);
+  frmSettingBrowser_->DockInto(tsSettings);
+  frmSettingBrowser_->OnSaveSettings = [this] { SaveAllSettings(); };
+  frmSettingBrowser_->OnLoadSettings = [this] { LoadAllSettings(); };
+  connect(pcList, &QTabWidget::currentChanged, this, [this] {
+    if (pcList->currentWidget() == tsSettings) frmSettingBrowser_->RefreshList();
+  });
   frmMsgBox_ = new TfrmMsgBox(this);
   pcList->setCurrentWidget(tsFiles);
   UpdateOptionFields();

@@ -30,6 +30,7 @@ class TMultilanguage;
 class TMultilanguageSync;
 class TfrmMsgBox;
 class TfrmRessource;
+class TfrmSettingBrowser;
 
 // Posted by the main window to itself after it has been shown.
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
@@ -45,6 +46,7 @@ class TForm1 : public QMainWindow {
 
   TfrmRessource* Ressource() const { return frmRessource_; }
   TfrmMsgBox* MsgBox() const { return frmMsgBox_; }
+  TfrmSettingBrowser* SettingBrowser() const { return frmSettingBrowser_; }
 
   // File list.
   void AddFiles(const QStringList& names);
@@ -157,6 +159,7 @@ class TForm1 : public QMainWindow {
 
   TfrmRessource* frmRessource_ = nullptr;
   TfrmMsgBox* frmMsgBox_ = nullptr;
+  TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
   bool shown_ = false;
   int exitCode_ = 0;
 };
