@@ -166,6 +166,8 @@ void TfrmSettingBrowser::SelectionChanged(const QItemSelection& selected) {
 
 void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool selected) {
   if (Updating || !selected || item == nullptr || frmRessource == nullptr) return;
+  // Taken now: an error report during the save runs an event loop that may refill the list.
+  const QString name = item->text(0);
   if (!RunGuarded([this] {
         if (OnSaveSettings) OnSaveSettings();
       })) {
@@ -181,7 +183,7 @@ void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool select
     return;
   }
   // The entries are the files of the current file's folder; keep that folder.
-  frmRessource->SettingName = QFolderOf(frmRessource->SettingName) + item->text(0);
+  frmRessource->SettingName = QFolderOf(frmRessource->SettingName) + name;
   RunGuarded([this] {
     if (OnLoadSettings) OnLoadSettings();
   });

@@ -169,6 +169,19 @@ TEST_F(SettingBrowserTest, SelectingSavesIntoTheOldFileAndLoadsTheNewOne) {
   EXPECT_TRUE(TIniFile(folder.File("b.ini")).ReadBool("Main", "Exif", true) == false);
 }
 
+TEST_F(SettingBrowserTest, SettingsInASubFolderStayThere) {
+  folder.Write("sub/a.ini", "[Main]\nResizeWidth=800\n");
+  folder.Write("sub/b.ini", "[Main]\nResizeWidth=321\n");
+  folder.Write("b.ini", "[Main]\nResizeWidth=999\n");
+  auto form = Start("sub/a.ini");
+  TfrmSettingBrowser* browser = form->SettingBrowser();
+  EXPECT_EQ(Entries(browser), QStringList({"a.ini", "b.ini"}));
+  EXPECT_EQ(Selected(browser), "a.ini");
+  browser->lvSettings->setCurrentItem(Entry(browser, "b.ini"));
+  EXPECT_EQ(form->Ressource()->SettingName, "sub/b.ini");  // the listed file, not ./b.ini
+  EXPECT_EQ(form->dfWidth->AsInteger(), 321);
+}
+
 TEST_F(SettingBrowserTest, ClickOnTheSelectedEntryDoesNothing) {
   folder.Write("a.ini", "");
   folder.Write("b.ini", "");
