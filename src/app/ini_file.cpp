@@ -135,7 +135,9 @@ void TIniFile::SetText(std::string_view text) {
     auto end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     auto line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every carriage return at a line's end goes: one left behind would turn into a line
+    // break of its own kind once the line is written back.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines_.emplace_back(line);
     start = end + 1;
   }

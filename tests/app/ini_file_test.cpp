@@ -117,6 +117,20 @@ TEST(IniFile, HostileTextNeverBreaksReading) {
   EXPECT_EQ(ini.ReadString("", "", "d"), "d");
 }
 
+TEST(IniFile, WrittenTextReadsBackUnchanged) {
+  // Stray carriage returns once made every write change the file's line breaks again.
+  for (const std::string text : {"[Main]\nA=1\r\r", "[Main]\r\r\nA=1\n", "x\r\r\r\ny\r\n",
+                                  "a\rb\n[S]\r\n", "\r\r\r"}) {
+    SCOPED_TRACE(text);
+    TIniFile first("unused");
+    first.SetText(text);
+    TIniFile second("unused");
+    second.SetText(first.Text());
+    EXPECT_EQ(second.Text(), first.Text());
+    EXPECT_EQ(second.ReadInteger("Main", "A", 7), first.ReadInteger("Main", "A", 7));
+  }
+}
+
 TEST(IniFile, OnlyRegularFilesAreRead) {
   test::TempFolder folder;
   ASSERT_EQ(mkfifo(folder.File("pipe.ini").c_str(), 0600), 0);  // opening must not wait
