@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,17 @@ void Check(bool condition, const char* what) {
 }
 
 // One scratch file for the whole run: reading from disk and writing back go through it.
+// Removed with its folder when the run ends.
+char g_folder[] = "/tmp/shrinkwell-ini-fuzz-XXXXXX";
+
 const std::string& ScratchFile() {
   static const std::string path = [] {
-    char folder[] = "/tmp/shrinkwell-ini-fuzz-XXXXXX";
-    Check(mkdtemp(folder) != nullptr, "cannot create a scratch folder");
-    return std::string(folder) + "/fuzz.ini";
+    Check(mkdtemp(g_folder) != nullptr, "cannot create a scratch folder");
+    std::atexit([] {
+      std::remove((std::string(g_folder) + "/fuzz.ini").c_str());
+      rmdir(g_folder);
+    });
+    return std::string(g_folder) + "/fuzz.ini";
   }();
   return path;
 }
