@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -269,6 +272,29 @@ TEST_F(SettingBrowserTest, AddedNamesGoIntoTheSettingsFolderWithAnExtension) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
   EXPECT_EQ(Entries(browser),
             QStringList({"a.ini", "new.INI", "other.ini", "plain.INI"}));  // .cfg not listed
+}
+
+TEST_F(SettingBrowserTest, SaveDialogOffersSettingsFilesAndAddsTheExtension) {
+  folder.Write("a.ini", "");
+  const auto cwd = std::filesystem::current_path();
+  QStringList filters;
+  QString suffix;
+  bool asksBeforeReplacing = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    filters = dialog->nameFilters();
+    suffix = dialog->defaultSuffix();
+    asksBeforeReplacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile("typed");
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  const QString chosen = ShowSettingsSaveDialog(nullptr, QString::fromStdString(folder.Path()));
+  EXPECT_EQ(filters, QStringList({"Settings (*.ini)"}));
+  EXPECT_EQ(suffix, "INI");
+  EXPECT_FALSE(asksBeforeReplacing);
+  EXPECT_EQ(chosen.toStdString(), folder.File("typed.INI"));
+  EXPECT_EQ(std::filesystem::current_path(), cwd);
 }
 
 TEST_F(SettingBrowserTest, CancelledDialogChangesNothing) {
