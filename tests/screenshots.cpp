@@ -10,12 +10,15 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "app/component_tree.h"
 #include "app/multilanguage.h"
 #include "app/program_folder.h"
+#include "app/ressource.h"
 #include "ui/about.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
     form.resize(1000, 640);
     form.show();
     QCoreApplication::processEvents();
-    const QString photo = QString(SHRINKWELL_SOURCE_DIR) + "/bench/data/photos/Bridge_by_Sander_Klootwijk.jpg";
+    const QString photo =
+        QString(SHRINKWELL_SOURCE_DIR) + "/bench/data/photos/Bridge_by_Sander_Klootwijk.jpg";
     form.AddFiles({photo, QString(SHRINKWELL_SOURCE_DIR) + "/tests/data/jpeg/Canon_40D.jpg"});
     form.cbResize->click();
     form.dfWidth->SetValue(800);
@@ -93,6 +97,14 @@ int main(int argc, char** argv) {
     form.cbFrame->setChecked(false);
     form.cbText->setChecked(false);
     Save(form, folder, "main_window_en.png");
+
+    // Three settings files beside the program, the one for web pictures in force.
+    for (const char* name : {"Shrinkwell.ini", "web-800.ini", "mail-small.ini"}) {
+      std::ofstream(scratch / name) << "[Main]\nResize=1\n";
+    }
+    form.Ressource()->SettingName = "web-800.ini";
+    form.pcList->setCurrentWidget(form.tsSettings);
+    Save(form, folder, "settings_tab.png");
   }
   std::filesystem::remove_all(scratch);
 

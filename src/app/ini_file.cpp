@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "pipeline/error.h"
@@ -16,7 +16,9 @@
 namespace sw {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -24,7 +26,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -56,8 +60,8 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 }
 
 std::string SystemError(const std::string& path, const char* what) {
-  return "Cannot write the settings file \"" + path + "\": " + what + " (" +
-         std::strerror(errno) + ")";
+  return "Cannot write the settings file \"" + path + "\": " + what + " (" + std::strerror(errno) +
+         ")";
 }
 
 }  // namespace
@@ -100,15 +104,26 @@ bool ParseIniInteger(std::string_view text, int& value) {
 }
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  std::ifstream in(fileName_, std::ios::binary);
-  if (!in) return;
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::streamoff>(in.tellg());
-  if (size <= 0 || static_cast<std::size_t>(size) > kMaxFileSize) return;
-  in.seekg(0);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), size);
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  // Only a regular file is read: a pipe or device named like a settings file would block or
+  // never end, and a folder holds no text. Non-blocking, so that opening a pipe returns.
+  const int fd = ::open(fileName_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+      static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) {
+    ::close(fd);
+    return;
+  }
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const auto n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // shrunk meanwhile: keep what was there
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(done);
   SetText(text);
 }
 
@@ -120,7 +135,9 @@ void TIniFile::SetText(std::string_view text) {
     auto end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     auto line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every carriage return at a line's end goes: one left behind would turn into a line
+    // break of its own kind once the line is written back.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines_.emplace_back(line);
     start = end + 1;
   }
@@ -176,8 +193,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   return std::string(v.substr(0, kMaxValueLength));
 }
 
-int TIniFile::ReadInteger(std::string_view section, std::string_view key,
-                          int defaultValue) const {
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
   const auto loc = Find(section, key);
   if (loc.keyLine == npos) return defaultValue;
   int value;
@@ -197,8 +213,7 @@ std::vector<std::string> TIniFile::ReadSections() const {
   return sections;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   // A value or key with a line break would spill into the next line; keep it on one line.
   std::string clean(value);
   for (char& c : clean) {
@@ -239,7 +254,9 @@ void TIniFile::EraseSection(std::string_view section) {
   Save();
 }
 
-void TIniFile::Save() const { WriteFileAtomically(fileName_, Text()); }
+void TIniFile::Save() const {
+  WriteFileAtomically(fileName_, Text());
+}
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   // Write through a link to the file it names, so that a linked settings file stays linked.

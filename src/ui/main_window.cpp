@@ -34,6 +34,7 @@
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
 #include "ui/text_options.h"
+#include "ui/setting_browser.h"
 
 namespace sw {
 namespace {
@@ -118,12 +119,14 @@ TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   // Exit sequence: own settings, the language, and the resource window last of all.
   RunGuarded([this] { SaveMainSettings(); });
-  delete frmFrameOpt_;  // each saves its own sections
-  delete frmTextOpt_;
+  if (frmSettingBrowser_ != nullptr) frmSettingBrowser_->Undock();
+  delete frmSettingBrowser_;
   RunGuarded([this] {
     Options.Language = lngSync->Language();
     Options.Save();
   });
+  delete frmFrameOpt_;  // each saves its own sections
+  delete frmTextOpt_;
   delete frmMsgBox_;
   delete frmRessource_;
 }
@@ -136,6 +139,13 @@ void TForm1::FormCreate() {
   frmFrameOpt_->OnFrameInsideChanged = [this] { PreviewSelected(); };
   frmTextOpt_ = new TfrmTextOpt(this);
   frmTextOpt_->SetPreviewView(imgv1);
+  frmSettingBrowser_ = new TfrmSettingBrowser(this);
+  frmSettingBrowser_->DockInto(tsSettings);
+  frmSettingBrowser_->OnSaveSettings = [this] { SaveAllSettings(); };
+  frmSettingBrowser_->OnLoadSettings = [this] { LoadAllSettings(); };
+  connect(pcList, &QTabWidget::currentChanged, this, [this] {
+    if (pcList->currentWidget() == tsSettings) frmSettingBrowser_->RefreshList();
+  });
   frmMsgBox_ = new TfrmMsgBox(this);
   pcList->setCurrentWidget(tsFiles);
   UpdateOptionFields();

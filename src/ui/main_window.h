@@ -34,6 +34,7 @@ class TfrmConvertOpt;
 class TfrmMsgBox;
 class TfrmRessource;
 class TfrmTextOpt;
+class TfrmSettingBrowser;
 
 // Posted by the main window to itself after it has been shown.
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
@@ -51,6 +52,7 @@ class TForm1 : public QMainWindow {
   TfrmMsgBox* MsgBox() const { return frmMsgBox_; }
   TfrmFrameOpt* FrameOpt() const { return frmFrameOpt_; }
   TfrmTextOpt* TextOpt() const { return frmTextOpt_; }
+  TfrmSettingBrowser* SettingBrowser() const { return frmSettingBrowser_; }
 
   // File list.
   void AddFiles(const QStringList& names);
@@ -175,6 +177,7 @@ class TForm1 : public QMainWindow {
   TfrmMsgBox* frmMsgBox_ = nullptr;
   TfrmFrameOpt* frmFrameOpt_ = nullptr;
   TfrmTextOpt* frmTextOpt_ = nullptr;
+  TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
   bool shown_ = false;
   int exitCode_ = 0;
   int batchConverted_ = 0;  // of the last run

@@ -23,7 +23,9 @@ TEST(IniFile, ValueRules) {
       "Bad=12a\n"
       "Zero=0\n"
       "Name=  two words  \n"
-      "Long=" + std::string(3000, 'x') + "\n"
+      "Long=" +
+      std::string(3000, 'x') +
+      "\n"
       "no equals sign here\n"
       "[main]\n"
       "Width=999\n"
@@ -38,9 +40,9 @@ TEST(IniFile, ValueRules) {
   };
   const Case cases[] = {
       {"MAIN", "resize", "1", 1, true},
-      {"Main", "Width", "-640", -640, true},   // first section of that name counts
+      {"Main", "Width", "-640", -640, true},  // first section of that name counts
       {"Main", "Hex", "$FF", 255, true},
-      {"Main", "Bad", "12a", 7, false},        // not a number: defaults 7 and false
+      {"Main", "Bad", "12a", 7, false},  // not a number: defaults 7 and false
       {"Main", "Zero", "0", 0, false},
       {"Main", "Name", "two words", 7, false},
       {"Main", "Long", std::string(2047, 'x'), 7, false},
@@ -113,6 +115,38 @@ TEST(IniFile, HostileTextNeverBreaksReading) {
   ini.SetText(garbage + "\n[\n]\n[[x]]\n=\n==\n[Main\nA=1\n");
   EXPECT_EQ(ini.ReadInteger("Main", "A", 4), 4);  // "[Main" is no section header
   EXPECT_EQ(ini.ReadString("", "", "d"), "d");
+}
+
+TEST(IniFile, WrittenTextReadsBackUnchanged) {
+  // Stray carriage returns once made every write change the file's line breaks again.
+  for (const std::string text : {"[Main]\nA=1\r\r", "[Main]\r\r\nA=1\n", "x\r\r\r\ny\r\n",
+                                  "a\rb\n[S]\r\n", "\r\r\r"}) {
+    SCOPED_TRACE(text);
+    TIniFile first("unused");
+    first.SetText(text);
+    TIniFile second("unused");
+    second.SetText(first.Text());
+    EXPECT_EQ(second.Text(), first.Text());
+    EXPECT_EQ(second.ReadInteger("Main", "A", 7), first.ReadInteger("Main", "A", 7));
+  }
+}
+
+TEST(IniFile, OnlyRegularFilesAreRead) {
+  test::TempFolder folder;
+  ASSERT_EQ(mkfifo(folder.File("pipe.ini").c_str(), 0600), 0);  // opening must not wait
+  std::filesystem::create_directories(folder.File("dir.ini"));
+  folder.Write("real.ini", "[Main]\nA=3\n");
+  std::filesystem::create_symlink(folder.File("real.ini"), folder.File("link.ini"));
+  struct Case {
+    const char* name;
+    int value;
+  };
+  for (const Case& c : {Case{"pipe.ini", 9}, Case{"dir.ini", 9}, Case{"link.ini", 3},
+                        Case{"/dev/zero", 9}, Case{"/dev/null", 9}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.name[0] == '/' ? std::string(c.name) : folder.File(c.name);
+    EXPECT_EQ(TIniFile(path).ReadInteger("Main", "A", 9), c.value);
+  }
 }
 
 }  // namespace
