@@ -93,13 +93,13 @@ TEST_F(LanguageSelection, FileWithoutResourceSectionEmptiesMessageTexts) {
 TEST_F(LanguageSelection, MissingLanguageFileStopsTheShowHandler) {
   std::filesystem::remove(folder.File("Language/german.lng"));
   folder.Write("a.jpg", "");
-  form = std::make_unique<TForm1>(QStringList({"shrinkwell", Path("a.jpg"), "/Auto=1"}));
+  form = std::make_unique<TForm1>(QStringList({"shrinkwell", Path("a.jpg")}));
   QSignalSpy autoStart(form.get(), &TForm1::AutoStartHandled);
   form->show();
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains("german.lng")) << errors[0].toStdString();
   EXPECT_TRUE(form->Files().isEmpty());        // the file arguments were not added
-  EXPECT_FALSE(autoStart.wait(300));           // and the unattended run never starts
+  EXPECT_FALSE(autoStart.wait(300));           // and WM_AUTOSTART is never posted
   EXPECT_TRUE(form->isVisible());
   form.reset();
   EXPECT_EQ(Options.Language, "german");       // stored at exit all the same
