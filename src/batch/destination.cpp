@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <climits>
 #include <ctime>
 
 #include "app/ini_file.h"
@@ -85,7 +86,8 @@ QString DestinationPath(const DestinationOptions& o, const QString& source, int&
     name = o.prefix + base + o.suffix + ext;
   } else if (o.nameCounter) {
     name = CounterName(o.numberName, counter);
-    ++counter;
+    // The counter is a 32-bit number: past its largest value it wraps around.
+    counter = counter == INT_MAX ? INT_MIN : counter + 1;
   }
   QString path = StringOp.AddBackslash(folder) + name;
   const auto lastSlash = path.lastIndexOf('/');

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <climits>
 #include <ctime>
 
 #include "../qstring_printer.h"
@@ -74,6 +75,12 @@ TEST(Destination, CounterRunsOn) {
   EXPECT_EQ(names, QStringList({"/p/Compressed_0007.jpg", "/p/Compressed_0008.jpg",
                                 "/p/Compressed_0009.jpg"}));
   EXPECT_EQ(counter, 10);
+}
+
+TEST(Destination, CounterWrapsAtItsLargestValue) {
+  int counter = INT_MAX;
+  EXPECT_EQ(DestinationPath(Counter("n####"), "/p/a.jpg", counter), "/p/n3647.jpg");
+  EXPECT_EQ(counter, INT_MIN);
 }
 
 TEST(Destination, SettingsRoundTrip) {
