@@ -17,6 +17,25 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   return handled;
 }
 
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's notes about the environment of a server (no runtime folder, a platform without window
+// managers) say nothing to the user of an unattended run; everything else passes on.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtCriticalMsg && type != QtFatalMsg &&
+      (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
+       message.contains("does not support propagateSizeHints"))) {
+    return;
+  }
+  if (previousHandler != nullptr) previousHandler(type, context, message);
+}
+
+}  // namespace
+
+void SilenceEnvironmentNotes() { previousHandler = qInstallMessageHandler(QuietHandler); }
+
 void SelectPlatformForEnvironment() {
   const auto set = [](const char* name) {
     const char* value = std::getenv(name);

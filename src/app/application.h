@@ -16,4 +16,8 @@ class TApplication : public QApplication {
 // runs work on a server. Call before the application object is created.
 void SelectPlatformForEnvironment();
 
+// Drops Qt's notes about a server environment (no runtime folder, no window manager) that
+// would otherwise clutter the standard error of unattended runs.
+void SilenceEnvironmentNotes();
+
 }  // namespace sw

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   sw::SelectPlatformForEnvironment();
+  sw::SilenceEnvironmentNotes();
   sw::TApplication app(argc, argv);
   sw::TfrmAbout splash;  // stays, hidden, until the program ends
   splash.ShowAsSplash();
