@@ -266,6 +266,17 @@ TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
                   "Picture size " + std::to_string(info.image_width) + " x " +
                       std::to_string(info.image_height) + " is not supported"};
   }
+  // Every 8 x 8 block costs at least one bit of coded data, even in a progressive file, so
+  // data far shorter than that cannot hold the picture it claims: refuse it before the
+  // picture is allocated rather than fill gigabytes with grey.
+  const std::uint64_t blocks =
+      ((std::uint64_t{info.image_width} + 7) / 8) * ((std::uint64_t{info.image_height} + 7) / 8);
+  if (size < blocks / 8) {
+    return TFault{TFault::Stage::kHeader, -2,
+                  "File truncated: " + std::to_string(size) + " bytes cannot hold " +
+                      std::to_string(info.image_width) + " x " +
+                      std::to_string(info.image_height) + " pixels"};
+  }
   const bool inked = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = inked ? JCS_CMYK : kPixelSpace;
   info.dct_method = JDCT_ISLOW;

@@ -203,12 +203,21 @@ TEST(JpegCodec, DamagedFilesGiveLibraryErrors) {
       break;
     }
   }
+  Bytes bigClaim = hugeFrame;  // 20000 x 20000 pixels within the caps, in a few hundred bytes
+  for (std::size_t i = 0; i + 8 < bigClaim.size(); ++i) {
+    if (bigClaim[i] == 0xFF && bigClaim[i + 1] == 0xC0) {
+      bigClaim[i + 5] = bigClaim[i + 7] = 0x4E;
+      bigClaim[i + 6] = bigClaim[i + 8] = 0x20;
+      break;
+    }
+  }
   struct Case {
     const char* name;
     Bytes bytes;
     const char* stage;
   };
   const Case cases[] = {
+      {"tiny file claiming a big picture", bigClaim, "reading parameters of"},
       {"empty file", {}, "reading parameters of"},
       {"not a JPEG", test::Text("GIF89a and so on"), "reading parameters of"},
       {"no picture after the tables", Bytes(good.begin(), good.begin() + 200),
