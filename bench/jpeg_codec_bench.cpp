@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <jpeglib.h>
 #include <random>
@@ -83,12 +84,12 @@ void BM_ReadJpegFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadJpegFile)->Unit(benchmark::kMillisecond);
 
-// libjpeg-turbo alone on the same file: read it, decode into one plain BGRA buffer. Our
-// ReadJpegFile should cost no more than a few percent above this.
+// libjpeg-turbo alone on the same file: read it, decode into a new plain BGRA buffer (as
+// ReadJpegFile delivers a new picture each time). Our overhead should stay within a few
+// percent of this.
 void BM_LibjpegAlone(benchmark::State& state) {
   const std::string file = TempFile("shrinkwell-bench-24mp-alone.jpg");
   WriteJpegFile(Photo(), file, 90);
-  std::vector<unsigned char> pixels;
   for (auto _ : state) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), {}};
@@ -101,14 +102,14 @@ void BM_LibjpegAlone(benchmark::State& state) {
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     const std::size_t stride = std::size_t{info.output_width} * 4;
-    pixels.resize(stride * info.output_height);
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * info.output_height]);
     while (info.output_scanline < info.output_height) {
-      JSAMPROW row = pixels.data() + stride * info.output_scanline;
+      JSAMPROW row = pixels.get() + stride * info.output_scanline;
       jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(pixels.get());
   }
   std::filesystem::remove(file);
 }

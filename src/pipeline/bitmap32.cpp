@@ -13,11 +13,11 @@ bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
 }
 
 TBitmap32::TBitmap32(int width, int height, TColor32 fill) {
-  SetSize(width, height);
+  Allocate(width, height);
   Clear(fill);
 }
 
-void TBitmap32::SetSize(int width, int height) {
+void TBitmap32::Allocate(int width, int height) {
   if (width == 0 || height == 0) {
     width_ = height_ = 0;
     pixels_.clear();
@@ -30,8 +30,15 @@ void TBitmap32::SetSize(int width, int height) {
   }
   width_ = width;
   height_ = height;
-  pixels_.assign(static_cast<std::size_t>(width) * height, 0);
+  pixels_.resize(static_cast<std::size_t>(width) * height);
 }
+
+void TBitmap32::SetSize(int width, int height) {
+  Allocate(width, height);
+  Clear(0);
+}
+
+void TBitmap32::SetSizeForOverwrite(int width, int height) { Allocate(width, height); }
 
 void TBitmap32::Clear(TColor32 fill) {
   std::fill(pixels_.begin(), pixels_.end(), fill);
@@ -39,7 +46,7 @@ void TBitmap32::Clear(TColor32 fill) {
 
 void TBitmap32::Rotate90() {
   // New width is the old height; the old bottom-left pixel becomes the new top-left.
-  std::vector<TColor32> turned(pixels_.size());
+  TPixels turned(pixels_.size());
   const int w = width_, h = height_;
   for (int y = 0; y < h; ++y) {
     const TColor32* src = ScanLine(y);
@@ -54,7 +61,7 @@ void TBitmap32::Rotate180() {
 }
 
 void TBitmap32::Rotate270() {
-  std::vector<TColor32> turned(pixels_.size());
+  TPixels turned(pixels_.size());
   const int w = width_, h = height_;
   for (int y = 0; y < h; ++y) {
     const TColor32* src = ScanLine(y);

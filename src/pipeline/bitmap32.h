@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sw {
@@ -32,6 +33,27 @@ constexpr std::int64_t kMaxPicturePixels = 400'000'000;
 // True when width x height may be allocated (both > 0 and within the caps).
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
 
+// Leaves new elements uninitialised, so that a picture about to be overwritten entirely is not
+// cleared first (for a 24-megapixel photo that pass costs as much as a tenth of its decoding).
+template <class T>
+struct TDefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TDefaultInitAllocator<U>;
+  };
+  TDefaultInitAllocator() = default;
+  template <class U>
+  TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // A picture in memory: width, height and top-down rows of 32-bit pixels.
 class TBitmap32 {
  public:
@@ -45,6 +67,8 @@ class TBitmap32 {
   // Resizes; every pixel becomes 0 (alpha 0, black). 0 x 0 empties the picture.
   // Throws sw::Error for negative sizes or sizes above the caps.
   void SetSize(int width, int height);
+  // As SetSize, but the pixels are left unspecified: for callers that write every pixel.
+  void SetSizeForOverwrite(int width, int height);
   void Clear(TColor32 fill = 0);
 
   TColor32* Bits() { return pixels_.data(); }
@@ -75,7 +99,10 @@ class TBitmap32 {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<TColor32> pixels_;
+  using TPixels = std::vector<TColor32, TDefaultInitAllocator<TColor32>>;
+  void Allocate(int width, int height);
+
+  TPixels pixels_;
 };
 
 // One pixel of "over": src drawn over dst, both not premultiplied.

@@ -127,7 +127,10 @@ void ReadPixelRows(jpeg_decompress_struct& info, TBitmap32& picture) {
     for (int i = 0; i < count; ++i) {
       rows[i] = reinterpret_cast<JSAMPROW>(picture.ScanLine(first + i));
     }
-    if (jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count)) == 0) return;
+    if (jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count)) == 0) {
+      picture.FillRectS(0, first, picture.Width(), picture.Height(), 0);  // never garbage
+      return;
+    }
   }
 }
 
@@ -136,7 +139,10 @@ void ReadInkRows(jpeg_decompress_struct& info, TBitmap32& picture, std::uint8_t*
   const bool inverted = info.saw_Adobe_marker;
   while (info.output_scanline < info.output_height) {
     const int y = static_cast<int>(info.output_scanline);
-    if (jpeg_read_scanlines(&info, rows, 1) == 0) return;
+    if (jpeg_read_scanlines(&info, rows, 1) == 0) {
+      picture.FillRectS(0, y, picture.Width(), picture.Height(), 0);  // never garbage
+      return;
+    }
     InkRowToPixels(inkRow, picture.ScanLine(y), picture.Width(), inverted);
   }
 }
@@ -282,7 +288,9 @@ TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
   info.dct_method = JDCT_ISLOW;
 
   TBitmap32 decoded;
-  decoded.SetSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+  // Every row is written by the decoder (a short file's missing rows included).
+  decoded.SetSizeForOverwrite(static_cast<int>(info.image_width),
+                              static_cast<int>(info.image_height));
   std::vector<std::uint8_t> inkRow(inked ? static_cast<std::size_t>(decoded.Width()) * 4 : 0);
   std::uint8_t* ink = inkRow.data();
   fault = decoder.Body([&info, &decoded, ink, inked] {
