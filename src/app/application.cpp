@@ -1,5 +1,11 @@
 #include "app/application.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QWidget>
 #include <cstdlib>
 
 #include "app/error_report.h"
@@ -35,6 +41,36 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }  // namespace
 
 void SilenceEnvironmentNotes() { previousHandler = qInstallMessageHandler(QuietHandler); }
+
+namespace {
+
+int terminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto n = ::write(terminationPipe[0], &byte, 1);
+}
+
+}  // namespace
+
+void CloseOnTermination(QWidget* window) {
+  if (terminationPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0) return;
+  // The signal handler only writes a byte; the window is closed from the event loop, where
+  // the exit sequence may run.
+  auto* notifier = new QSocketNotifier(static_cast<qintptr>(terminationPipe[1]), QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    char byte;
+    [[maybe_unused]] const auto n = ::read(terminationPipe[1], &byte, 1);
+    window->close();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
 
 void SelectPlatformForEnvironment() {
   const auto set = [](const char* name) {

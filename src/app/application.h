@@ -12,6 +12,10 @@ class TApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// SIGTERM, SIGINT and SIGHUP (a session's end, Ctrl+C in a terminal) close window as its close
+// box would, so that the settings are saved.
+void CloseOnTermination(QWidget* window);
+
 // Without a display the program selects Qt's offscreen platform itself, so that unattended
 // runs work on a server. Call before the application object is created.
 void SelectPlatformForEnvironment();

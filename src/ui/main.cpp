@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   sw::TfrmAbout splash;  // stays, hidden, until the program ends
   splash.ShowAsSplash();
   auto form = std::make_unique<sw::TForm1>();
+  sw::CloseOnTermination(form.get());
   form->show();
   const int status = app.exec();
   const int exitCode = form->ExitCode();

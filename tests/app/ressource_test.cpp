@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 
 #include "../test_folder.h"
@@ -108,6 +109,31 @@ TEST_F(RessourceTest, ProgramStartedWithAutoExitsAndWritesSettings) {
   const TIniFile ini(folder.File("Shrinkwell.ini"));
   EXPECT_EQ(ini.ReadString("Main", "Setting", ""), "Shrinkwell.ini");
   EXPECT_EQ(ini.ReadString("Main", "Language", ""), "german");
+}
+
+// An interactive start ended by SIGTERM (a session that ends) closes like the close box.
+TEST_F(RessourceTest, TerminatedProgramClosesNormally) {
+  const std::string exe = folder.File("shrinkwell");
+  std::filesystem::copy_file(SHRINKWELL_EXE, exe);
+  folder.Write("work.ini", "[Main]\nResize=1\n");
+  QProcess process;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  process.setProcessEnvironment(env);
+  process.start(QString::fromStdString(exe), {"/Ini=work.ini"});
+  ASSERT_TRUE(process.waitForStarted(10000));
+  QTest::qWait(2000);  // until the window is up and the event loop runs
+  ASSERT_EQ(process.state(), QProcess::Running);
+  process.terminate();
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const TIniFile work(folder.File("work.ini"));
+  EXPECT_TRUE(work.ReadBool("Main", "Resize", false));
+  EXPECT_TRUE(work.ValueExists("MainFormPos", "Width"));
+  EXPECT_EQ(work.ReadString("Main", "Language", ""), "german");
+  // The master settings file does not exist, so nothing records the choice.
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Shrinkwell.ini")));
 }
 
 }  // namespace
