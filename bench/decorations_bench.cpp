@@ -51,7 +51,7 @@ void BM_FrameLayers(benchmark::State& state) {
   for (auto _ : state) DrawFrameLayers(Picture(), layers, options, held);
 }
 // Argument 1: with the blurred background, which is a Gaussian blur of the whole picture.
-BENCHMARK(BM_FrameLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextLayer(benchmark::State& state) {
   TDFLayerText layer;
@@ -61,7 +61,7 @@ void BM_TextLayer(benchmark::State& state) {
     layer.Redraw();
   }
 }
-BENCHMARK(BM_TextLayer)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLayer)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // All of it as a batch run does it: both frame layers, the text, and the flattening.
 void BM_DecorationsFlattened(benchmark::State& state) {
@@ -79,7 +79,7 @@ void BM_DecorationsFlattened(benchmark::State& state) {
     benchmark::DoNotOptimize(flat.Bits());
   }
 }
-BENCHMARK(BM_DecorationsFlattened)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecorationsFlattened)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ResizeTo1600(benchmark::State& state) {
   static const TBitmap32 large = bench::PhotoLike(2448, 1632);
@@ -89,7 +89,7 @@ void BM_ResizeTo1600(benchmark::State& state) {
     benchmark::DoNotOptimize(target.Bits());
   }
 }
-BENCHMARK(BM_ResizeTo1600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeTo1600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EncodeQuality90(benchmark::State& state) {
   const std::string file =
@@ -97,7 +97,7 @@ void BM_EncodeQuality90(benchmark::State& state) {
   for (auto _ : state) WriteJpegFile(Picture(), file, 90);
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_EncodeQuality90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeQuality90)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace sw

@@ -9,6 +9,7 @@
 #include "decorations/box_blur.h"
 #include "decorations/gaussian_blur.h"
 #include "pipeline/bitmap32.h"
+#include "pipeline/parallel.h"
 #include "pipeline/resample.h"
 #include "pipeline/sharpen.h"
 
@@ -60,17 +61,25 @@ void SetRate(benchmark::State& state, std::int64_t pixels) {
       benchmark::Counter::kIsRate);
 }
 
-// Source megapixels per second, as the conversion sees it.
+// Source megapixels per second, as the conversion sees it. Argument: the most threads (1 to
+// compare with libvips on one thread, 0 for one per processor as the program runs).
 void BM_LanczosDownscale(benchmark::State& state) {
   const TBitmap32& source = Photo();
   TBitmap32 target(kSmallWidth, kSmallHeight);
+  sw::maxParallelThreads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     sw::ResampleLanczos(source, target, 0, 0, kSmallWidth, kSmallHeight);
     benchmark::DoNotOptimize(target.Bits());
   }
+  sw::maxParallelThreads = 0;
   SetRate(state, std::int64_t{kPhotoWidth} * kPhotoHeight);
 }
-BENCHMARK(BM_LanczosDownscale)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LanczosDownscale)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 #if defined(SHRINKWELL_BENCH_VIPS)
 // libvips' own Lanczos-3 reduction (no box pre-shrink) of the same pixels, on one thread,
@@ -133,7 +142,7 @@ void BM_GaussianBlur(benchmark::State& state) {
   }
   SetRate(state, std::int64_t{kSmallWidth} * kSmallHeight);
 }
-BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

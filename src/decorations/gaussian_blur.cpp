@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pipeline/error.h"
+#include "pipeline/parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -146,10 +147,10 @@ class LaneBuffer {
   std::vector<float> buffer_;
 };
 
-void BlurRows(TBitmap32& picture, const GaussianKernel& kernel) {
-  const int w = picture.Width(), h = picture.Height();
+void BlurRowBand(TBitmap32& picture, const GaussianKernel& kernel, int from, int to) {
+  const int w = picture.Width(), h = to;
   LaneBuffer lanes(w, kernel.halfWidth);
-  for (int y0 = 0; y0 < h; y0 += kLanes) {
+  for (int y0 = from; y0 < h; y0 += kLanes) {
     const int count = std::min(kLanes, h - y0);
     for (int l = 0; l < count; ++l) {
       const TColor32* row = picture.ScanLine(y0 + l);
@@ -164,10 +165,10 @@ void BlurRows(TBitmap32& picture, const GaussianKernel& kernel) {
   }
 }
 
-void BlurColumns(TBitmap32& picture, const GaussianKernel& kernel) {
-  const int w = picture.Width(), h = picture.Height();
+void BlurColumnBand(TBitmap32& picture, const GaussianKernel& kernel, int from, int to) {
+  const int w = to, h = picture.Height();
   LaneBuffer lanes(h, kernel.halfWidth);
-  for (int x0 = 0; x0 < w; x0 += kLanes) {
+  for (int x0 = from; x0 < w; x0 += kLanes) {
     const int count = std::min(kLanes, w - x0);
     for (int y = 0; y < h; ++y) {
       const TColor32* row = picture.ScanLine(y) + x0;
@@ -180,6 +181,26 @@ void BlurColumns(TBitmap32& picture, const GaussianKernel& kernel) {
       for (int l = 0; l < count; ++l) row[l] = lanes.Get(l, y);
     }
   }
+}
+
+// Lines are filtered independently, so each processor takes its own band of them; a band
+// starts on a multiple of kLanes so that the lanes are grouped as on one processor.
+constexpr int kLineGroupsPerThread = 16;
+
+template <class Work>
+void ForLineGroups(int lines, Work work) {
+  const int groups = (lines + kLanes - 1) / kLanes;
+  ParallelRanges(0, groups, kLineGroupsPerThread, [&](int first, int last) {
+    work(first * kLanes, std::min(lines, last * kLanes));
+  });
+}
+
+void BlurRows(TBitmap32& picture, const GaussianKernel& kernel) {
+  ForLineGroups(picture.Height(), [&](int from, int to) { BlurRowBand(picture, kernel, from, to); });
+}
+
+void BlurColumns(TBitmap32& picture, const GaussianKernel& kernel) {
+  ForLineGroups(picture.Width(), [&](int from, int to) { BlurColumnBand(picture, kernel, from, to); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pipeline/error.h"
+#include "pipeline/parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -274,6 +275,9 @@ AxisWeights BuildAxisWeights(int sourceSize, int targetSize) {
   return axis;
 }
 
+// Below this many output rows per processor, starting threads costs more than it saves.
+constexpr int kRowsPerThread = 64;
+
 void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, int width,
                      int height, Kernels kernels) {
   if (source.Empty()) throw Error("There is no picture to resample");
@@ -294,7 +298,13 @@ void ResampleLanczos(const TBitmap32& source, TBitmap32& target, int x, int y, i
     target.CopyFrom(x, y, source);
     return;
   }
-  Resampler(source, width, height, kernels).Run(target, x, y, r);
+  // Output rows are independent: each processor takes a band of them with its own buffers.
+  ParallelRanges(r.y0, r.y1, kRowsPerThread, [&](int from, int to) {
+    Rect band = r;
+    band.y0 = from;
+    band.y1 = to;
+    Resampler(source, width, height, kernels).Run(target, x, y, band);
+  });
 }
 
 }  // namespace resample_detail
