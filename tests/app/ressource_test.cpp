@@ -122,7 +122,7 @@ TEST_F(RessourceTest, TerminatedProgramClosesNormally) {
   process.setProcessEnvironment(env);
   process.start(QString::fromStdString(exe), {"/Ini=work.ini"});
   ASSERT_TRUE(process.waitForStarted(10000));
-  QTest::qWait(2000);  // until the window is up and the event loop runs
+  QTest::qWait(3000);  // until the window is up and the event loop runs
   ASSERT_EQ(process.state(), QProcess::Running);
   process.terminate();
   ASSERT_TRUE(process.waitForFinished(30000));
