@@ -20,6 +20,7 @@
 #include "app/program_folder.h"
 #include "app/ressource.h"
 #include "ui/about.h"
+#include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
 #include "ui/main_window.h"
@@ -97,6 +98,14 @@ int main(int argc, char** argv) {
     form.cbFrame->setChecked(false);
     form.cbText->setChecked(false);
     Save(form, folder, "main_window_en.png");
+    {
+      sw::TfrmConvertOpt options(&form, form.MsgBox());
+      form.ReloadLanguage();
+      Save(options, folder, "convert_options_en.png");
+      form.SelectLanguage("german");
+      Save(options, folder, "convert_options_de.png");
+      form.SelectLanguage("english");
+    }
 
     // Three settings files beside the program, the one for web pictures in force.
     for (const char* name : {"Shrinkwell.ini", "web-800.ini", "mail-small.ini"}) {
