@@ -242,9 +242,7 @@ void ReadTiffFile(const std::string& fileName, TBitmap32& target) {
   if (error) ThrowFileError(fileName, "cannot read file");
   TiffErrors errors;
   const OptionsPtr options = MakeOptions(fileName, errors);
-  // "m": read, not map. A mapped file that another program truncates while we read it
-  // would end the process with SIGBUS instead of giving a "file truncated" error.
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(fileName.c_str(), "rm", options.get()));
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(fileName.c_str(), "r", options.get()));
   if (!tif) ThrowTiffError(fileName, errors, "cannot open");
   Decode(tif.get(), fileName, fileSize, errors, target);
 }
