@@ -16,6 +16,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DSHRINKWELL_FUZZ=ON -DSHRINKWELL_BENCH=OFF >/dev/null
 cmake --build build-fuzz --parallel 2 --target "${targets[@]/%/_fuzzer}"
 
+# Library caches that live until the process ends are not our leaks.
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 status=0
 for name in "${targets[@]}"; do
   work="build-fuzz/corpus/$name"
