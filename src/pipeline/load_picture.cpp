@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "pipeline/bmp_reader.h"
 #include "pipeline/jpeg_codec.h"
@@ -44,6 +45,13 @@ std::string UpperExtension(const std::string& path) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return ext;
+}
+
+bool IsSupportedExtension(const std::string& ext) {
+  static const char* const kSupported[] = {".BMP", ".JPG", ".JPEG", ".PNG", ".TIF",
+                                           ".TIFF", ".PSD", ".PDD", ".PSP", ".PSPIMAGE"};
+  return std::any_of(std::begin(kSupported), std::end(kSupported),
+                     [&](const char* known) { return ext == known; });
 }
 
 LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32& picture,

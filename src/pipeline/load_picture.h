@@ -17,6 +17,9 @@ struct LoadResult {
 // The extension of the file-name part of path, with its dot, in capitals ("" for none).
 std::string UpperExtension(const std::string& path);
 
+// True for the extensions (with dot, in capitals) that LoadPicture has a reader for.
+bool IsSupportedExtension(const std::string& upperExtension);
+
 // Reads a picture file, chosen by its extension, into picture and its metadata into metadata;
 // turns JPEG pictures upright by their EXIF orientation (3, 6, 8), setting the kept
 // orientation to 1. Reader errors propagate; for an unknown extension picture is untouched.

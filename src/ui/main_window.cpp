@@ -27,14 +27,16 @@
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
+#include "pipeline/load_picture.h"
 #include "ui/about.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
 #include "ui/image_view.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
-#include "ui/text_options.h"
+#include "ui/option_settings.h"
 #include "ui/setting_browser.h"
+#include "ui/text_options.h"
 
 namespace sw {
 namespace {
@@ -43,9 +45,6 @@ namespace {
 constexpr const char* kOpenFilter =
     "Alle (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG-Grafikdatei (*.jpg)|*.jpg|"
     "JPEG-Grafikdatei (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
-
-const QStringList kSupportedExtensions = {".BMP", ".JPG", ".JPEG", ".PNG", ".TIF",
-                                          ".TIFF", ".PSD", ".PDD", ".PSP", ".PSPIMAGE"};
 
 // "Text (*.a;*.b)|*.a;*.b|..." as Qt name filters: "Text (*.a *.b)".
 QStringList QtFilters(const QString& filter) {
@@ -58,12 +57,6 @@ QStringList QtFilters(const QString& filter) {
     filters << description.trimmed() + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
   }
   return filters;
-}
-
-QString ExtensionOf(const QString& name) {
-  const int dot = name.lastIndexOf('.');
-  const int slash = name.lastIndexOf('/');
-  return dot > slash ? name.mid(dot) : QString();
 }
 
 // Option windows are not modal; showing one again brings it forward.
@@ -420,12 +413,7 @@ void TForm1::LoadMainSettings() {
   check(cbText, ini.ReadBool("Main", "Text", false));
   cbExif->setChecked(ini.ReadBool("Main", "Exif", true));
   InternalJpeg = ini.ReadBool("Main", "InternalJPG", false);
-  const int w = ini.ReadInteger("MainFormPos", "Width", width());
-  const int h = ini.ReadInteger("MainFormPos", "Height", height());
-  const int top = ini.ReadInteger("MainFormPos", "Top", y());
-  const int left = ini.ReadInteger("MainFormPos", "Left", x());
-  resize(std::clamp(w, 320, 8192), std::clamp(h, 240, 8192));
-  if (ini.ValueExists("MainFormPos", "Left")) move(left, top);
+  ReadWindowBounds(ini, "MainFormPos", *this);
 }
 
 void TForm1::SaveMainSettings() {
@@ -440,10 +428,7 @@ void TForm1::SaveMainSettings() {
   ini.WriteBool("Main", "Text", cbText->isChecked());
   ini.WriteBool("Main", "Exif", cbExif->isChecked());
   ini.WriteBool("Main", "InternalJPG", InternalJpeg);
-  ini.WriteInteger("MainFormPos", "Width", width());
-  ini.WriteInteger("MainFormPos", "Height", height());
-  ini.WriteInteger("MainFormPos", "Top", y());
-  ini.WriteInteger("MainFormPos", "Left", x());
+  WriteWindowBounds(ini, "MainFormPos", *this);
 }
 
 void TForm1::SaveAllSettings() {
@@ -463,7 +448,7 @@ void TForm1::LoadAllSettings() {
 
 void TForm1::AddFiles(const QStringList& names) {
   for (const QString& name : names) {
-    if (!kSupportedExtensions.contains(ExtensionOf(name).toUpper())) continue;
+    if (!IsSupportedExtension(UpperExtension(name.toStdString()))) continue;
     bool listed = false;
     for (int i = 0; i < lvFiles->topLevelItemCount() && !listed; ++i) {
       listed = lvFiles->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0;

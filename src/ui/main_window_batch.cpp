@@ -17,18 +17,10 @@
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
+#include "ui/wait_cursor.h"
 
 namespace sw {
 namespace {
-
-// The wait cursor for the life of the object, also when the run ends by an error.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 // Keeps an action disabled for the life of the object: no second run starts while the first
 // lets messages through.

@@ -19,20 +19,9 @@
 #include "ui/main_window.h"
 #include "ui/numeric_edit.h"
 #include "ui/text_options.h"
+#include "ui/wait_cursor.h"
 
 namespace sw {
-namespace {
-
-// The wait cursor for the life of the object.
-class TBusyCursor {
- public:
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-}  // namespace
 
 void TForm1::LoadPicture(const QString& fileName) {
   imgv1->Layers().Clear();  // the decoration windows forget their layers
@@ -49,7 +38,7 @@ void TForm1::LoadPicture(const QString& fileName) {
 }
 
 void TForm1::PreviewItem(QTreeWidgetItem* item, bool preview) {
-  TBusyCursor busy;
+  const TWaitCursor busy;
   if (item == nullptr) return;
   const QString caption = item->text(0);
   LoadPicture(caption);
