@@ -15,11 +15,11 @@
 #include <random>
 
 #include "photo_like.h"
-#include "pipeline/compress.h"
-#include "pipeline/jpeg_codec.h"
-#include "pipeline/load_picture.h"
-#include "pipeline/metadata.h"
-#include "pipeline/prepare.h"
+#include "pipeline/processing/compress.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/load_picture.h"
+#include "pipeline/formats/metadata.h"
+#include "pipeline/processing/prepare.h"
 
 namespace sw {
 namespace {

@@ -11,8 +11,8 @@
 #include "decorations/layers.h"
 #include "decorations/text_layer.h"
 #include "photo_like.h"
-#include "pipeline/jpeg_codec.h"
-#include "pipeline/resample.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/processing/resample.h"
 
 namespace sw {
 namespace {

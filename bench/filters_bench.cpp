@@ -10,8 +10,8 @@
 #include "decorations/gaussian_blur.h"
 #include "pipeline/bitmap32.h"
 #include "pipeline/parallel.h"
-#include "pipeline/resample.h"
-#include "pipeline/sharpen.h"
+#include "pipeline/processing/resample.h"
+#include "pipeline/processing/sharpen.h"
 
 #if defined(SHRINKWELL_BENCH_VIPS)
 #include <vips/vips.h>

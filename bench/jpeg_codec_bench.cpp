@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/jpeg_codec.h"
-#include "pipeline/jpeg_image.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/jpeg_image.h"
 
 namespace sw {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pipeline/bitmap32.h"
-#include "pipeline/jpeg_codec.h"
+#include "pipeline/formats/jpeg_codec.h"
 
 namespace sw::bench {
 

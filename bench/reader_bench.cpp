@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/png_reader.h"
-#include "pipeline/tiff_reader.h"
+#include "pipeline/formats/png_reader.h"
+#include "pipeline/formats/tiff_reader.h"
 
 namespace {
 

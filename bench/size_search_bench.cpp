@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "photo_like.h"
-#include "pipeline/compress.h"
-#include "pipeline/jpeg_codec.h"
-#include "pipeline/metadata.h"
+#include "pipeline/processing/compress.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/metadata.h"
 
 namespace sw {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/bmp_reader.h"
+#include "pipeline/formats/bmp_reader.h"
 #include "pipeline/error.h"
 
 // Any input must end in a picture or an sw::Error; anything else is a finding.

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/jpeg_lib.h"
+#include "pipeline/formats/jpeg_lib.h"
 
 // Any input must decode or report a fault; a crash, hang or leak is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "pipeline/metadata.h"
+#include "pipeline/formats/metadata.h"
 
 // The metadata reader works on files: the input goes to a scratch file whose extension the
 // first byte chooses (JPEG scan or TIFF structure), then through everything the program does

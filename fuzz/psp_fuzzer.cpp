@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "pipeline/error.h"
-#include "pipeline/psp_reader.h"
+#include "pipeline/formats/psp_reader.h"
 
 // Any input must end in a picture or an sw::Error; anything else is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/file_bytes.h"  // FileExists
+#include "pipeline/formats/file_bytes.h"  // FileExists
 
 namespace sw {
 

@@ -2,7 +2,7 @@
 
 #include "decorations/layers.h"
 #include "pipeline/bitmap32.h"
-#include "pipeline/prepare.h"
+#include "pipeline/processing/prepare.h"
 
 namespace sw {
 

@@ -27,7 +27,7 @@
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
-#include "pipeline/load_picture.h"
+#include "pipeline/formats/load_picture.h"
 #include "ui/about.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "pipeline/bitmap32.h"
-#include "pipeline/metadata.h"
-#include "pipeline/prepare.h"
+#include "pipeline/formats/metadata.h"
+#include "pipeline/processing/prepare.h"
 
 class QAction;
 class QCheckBox;

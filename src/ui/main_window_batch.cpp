@@ -13,7 +13,7 @@
 #include "batch/destination.h"
 #include "batch/safe_copy.h"
 #include "batch/string_op.h"
-#include "pipeline/size_search.h"
+#include "pipeline/processing/size_search.h"
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"

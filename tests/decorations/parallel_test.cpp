@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "decorations/gaussian_blur.h"
-#include "pipeline/resample.h"
+#include "pipeline/processing/resample.h"
 
 namespace sw {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pipeline/bitmap32.h"
-#include "pipeline/jpeg_codec.h"
-#include "pipeline/metadata.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/metadata.h"
 
 namespace sw::test {
 

@@ -10,7 +10,7 @@
 
 #include "../test_folder.h"
 #include "pipeline/bitmap32.h"
-#include "pipeline/jpeg_codec.h"
+#include "pipeline/formats/jpeg_codec.h"
 
 namespace sw::test {
 

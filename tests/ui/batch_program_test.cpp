@@ -5,8 +5,8 @@
 
 #include "app/ini_file.h"
 #include "batch_fixtures.h"
-#include "pipeline/jpeg_codec.h"
-#include "pipeline/size_search.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/processing/size_search.h"
 
 namespace sw {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/ini_file.h"
 #include "app/program_folder.h"
 #include "batch_fixtures.h"
-#include "pipeline/size_search.h"
+#include "pipeline/processing/size_search.h"
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"

@@ -15,7 +15,7 @@
 #include "../qstring_printer.h"
 #include "app/ini_file.h"
 #include "main_window_fixture.h"
-#include "pipeline/jpeg_codec.h"
+#include "pipeline/formats/jpeg_codec.h"
 #include "ui/file_list_view.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"

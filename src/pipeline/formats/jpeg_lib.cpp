@@ -1,0 +1,338 @@
+#include "pipeline/formats/jpeg_lib.h"
+
+#include <algorithm>
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+namespace sw::jpeg {
+namespace {
+
+// TBitmap32 keeps 0xAARRGGBB words, so the byte order in memory depends on the machine.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+constexpr J_COLOR_SPACE kPixelSpace = kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+constexpr J_COLOR_SPACE kPaddedSpace = kLittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+// libjpeg's scanline calls take several rows at once; 16 covers the tallest MCU row.
+constexpr int kRowBatch = 16;
+
+struct TErrorTrap {
+  jpeg_error_mgr mgr;  // first: libjpeg hands our callbacks a pointer to it
+  std::jmp_buf jump;
+  int code;
+  char text[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr cinfo) {
+  auto* trap = reinterpret_cast<TErrorTrap*>(cinfo->err);
+  trap->code = trap->mgr.msg_code;
+  (*trap->mgr.format_message)(cinfo, trap->text);
+  std::longjmp(trap->jump, 1);
+}
+
+// Warnings (corrupt data that the decoder can step over) are counted, never printed.
+void CountWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
+
+void PrintNothing(j_common_ptr) {}
+
+void InitTrap(TErrorTrap& trap) {
+  jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = JumpOnError;
+  trap.mgr.emit_message = CountWarning;
+  trap.mgr.output_message = PrintNothing;
+  trap.code = 0;
+  trap.text[0] = '\0';
+}
+
+// The only place that sets the jump target. fn runs libjpeg calls and plain arithmetic
+// only, so a jump out of it skips no destructor; this frame holds nothing to destroy.
+template <typename Fn>
+[[gnu::noinline]] bool Guarded(TErrorTrap& trap, const Fn& fn) {
+  if (setjmp(trap.jump) != 0) return false;
+  fn();
+  return true;
+}
+
+TFault FaultOf(TFault::Stage stage, const TErrorTrap& trap) {
+  return TFault{stage, trap.code, trap.text};
+}
+
+class TDecompressor {
+ public:
+  TDecompressor() {
+    InitTrap(trap_);
+    std::memset(&info_, 0, sizeof info_);
+    info_.err = &trap_.mgr;
+  }
+  ~TDecompressor() { jpeg_destroy_decompress(&info_); }
+  TDecompressor(const TDecompressor&) = delete;
+  TDecompressor& operator=(const TDecompressor&) = delete;
+
+  jpeg_decompress_struct& Info() { return info_; }
+
+  TFault Open(const std::uint8_t* data, std::size_t size) {
+    if (!Guarded(trap_, [this] { jpeg_create_decompress(&info_); })) {
+      return FaultOf(TFault::Stage::kInit, trap_);
+    }
+    const bool read = Guarded(trap_, [&] {
+      jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
+      jpeg_read_header(&info_, TRUE);
+    });
+    return read ? TFault{} : FaultOf(TFault::Stage::kHeader, trap_);
+  }
+
+  template <typename Fn>
+  TFault Body(const Fn& fn) {
+    return Guarded(trap_, fn) ? TFault{} : FaultOf(TFault::Stage::kBody, trap_);
+  }
+
+ private:
+  TErrorTrap trap_;
+  jpeg_decompress_struct info_;
+};
+
+// Adobe writes CMYK with inverted values (255 = no ink); without its APP14 marker the values
+// are plain ink amounts. Colour = (1 - ink) x (1 - black), without colour management.
+void InkRowToPixels(const std::uint8_t* ink, TColor32* row, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, ink += 4) {
+    unsigned c = ink[0], m = ink[1], y = ink[2], k = ink[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    row[x] = Color32(static_cast<std::uint8_t>((c * k + 127) / 255),
+                     static_cast<std::uint8_t>((m * k + 127) / 255),
+                     static_cast<std::uint8_t>((y * k + 127) / 255));
+  }
+}
+
+void ReadPixelRows(jpeg_decompress_struct& info, TBitmap32& picture) {
+  JSAMPROW rows[kRowBatch];
+  while (info.output_scanline < info.output_height) {
+    const int first = static_cast<int>(info.output_scanline);
+    const int count = std::min(kRowBatch, picture.Height() - first);
+    for (int i = 0; i < count; ++i) {
+      rows[i] = reinterpret_cast<JSAMPROW>(picture.ScanLine(first + i));
+    }
+    if (jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count)) == 0) {
+      picture.FillRectS(0, first, picture.Width(), picture.Height(), 0);  // never garbage
+      return;
+    }
+  }
+}
+
+void ReadInkRows(jpeg_decompress_struct& info, TBitmap32& picture, std::uint8_t* inkRow) {
+  JSAMPROW rows[1] = {inkRow};
+  const bool inverted = info.saw_Adobe_marker;
+  while (info.output_scanline < info.output_height) {
+    const int y = static_cast<int>(info.output_scanline);
+    if (jpeg_read_scanlines(&info, rows, 1) == 0) {
+      picture.FillRectS(0, y, picture.Width(), picture.Height(), 0);  // never garbage
+      return;
+    }
+    InkRowToPixels(inkRow, picture.ScanLine(y), picture.Width(), inverted);
+  }
+}
+
+// Output held by malloc so that growing it inside libjpeg can only fail through
+// error_exit, never by a C++ exception crossing C frames.
+struct TGrowingDest {
+  jpeg_destination_mgr pub;  // first: libjpeg hands our callbacks a pointer to it
+  unsigned char* buffer = nullptr;
+  std::size_t capacity = 0;
+  std::size_t used = 0;
+  std::size_t firstCapacity = 0;
+
+  TGrowingDest() = default;
+  ~TGrowingDest() { std::free(buffer); }
+  TGrowingDest(const TGrowingDest&) = delete;
+  TGrowingDest& operator=(const TGrowingDest&) = delete;
+};
+
+TGrowingDest& DestOf(j_compress_ptr cinfo) {
+  return *reinterpret_cast<TGrowingDest*>(cinfo->dest);
+}
+
+void StartDest(j_compress_ptr cinfo) {
+  TGrowingDest& d = DestOf(cinfo);
+  if (d.buffer == nullptr) {
+    d.buffer = static_cast<unsigned char*>(std::malloc(d.firstCapacity));
+    if (d.buffer == nullptr) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    d.capacity = d.firstCapacity;
+  }
+  d.pub.next_output_byte = d.buffer;
+  d.pub.free_in_buffer = d.capacity;
+}
+
+boolean GrowDest(j_compress_ptr cinfo) {
+  TGrowingDest& d = DestOf(cinfo);
+  const std::size_t grown = d.capacity * 2;
+  auto* larger = static_cast<unsigned char*>(std::realloc(d.buffer, grown));
+  if (larger == nullptr) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  d.buffer = larger;
+  d.pub.next_output_byte = larger + d.capacity;
+  d.pub.free_in_buffer = grown - d.capacity;
+  d.capacity = grown;
+  return TRUE;
+}
+
+void FinishDest(j_compress_ptr cinfo) {
+  TGrowingDest& d = DestOf(cinfo);
+  d.used = d.capacity - d.pub.free_in_buffer;
+}
+
+class TCompressor {
+ public:
+  TCompressor() {
+    InitTrap(trap_);
+    std::memset(&info_, 0, sizeof info_);
+    info_.err = &trap_.mgr;
+  }
+  ~TCompressor() { jpeg_destroy_compress(&info_); }
+  TCompressor(const TCompressor&) = delete;
+  TCompressor& operator=(const TCompressor&) = delete;
+
+  jpeg_compress_struct& Info() { return info_; }
+
+  TFault Create() {
+    return Guarded(trap_, [this] { jpeg_create_compress(&info_); })
+               ? TFault{}
+               : FaultOf(TFault::Stage::kInit, trap_);
+  }
+
+  template <typename Fn>
+  TFault Body(const Fn& fn) {
+    return Guarded(trap_, fn) ? TFault{} : FaultOf(TFault::Stage::kBody, trap_);
+  }
+
+ private:
+  TErrorTrap trap_;
+  jpeg_compress_struct info_;
+};
+
+void SetEncodeParameters(jpeg_compress_struct& info, const TRows& rows,
+                         const TEncodeOptions& options) {
+  info.image_width = static_cast<JDIMENSION>(rows.width);
+  info.image_height = static_cast<JDIMENSION>(rows.height);
+  info.input_components = rows.components;
+  info.in_color_space = rows.components == 4 ? kPaddedSpace : JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, options.quality, TRUE);
+  info.optimize_coding = options.optimizeCoding ? TRUE : FALSE;
+  info.dct_method = JDCT_ISLOW;
+}
+
+void WriteRows(jpeg_compress_struct& info, const TRows& rows) {
+  JSAMPROW batch[kRowBatch];
+  while (info.next_scanline < info.image_height) {
+    const int first = static_cast<int>(info.next_scanline);
+    const int count = std::min(kRowBatch, rows.height - first);
+    for (int i = 0; i < count; ++i) {
+      // libjpeg takes non-const rows but only reads them.
+      batch[i] =
+          const_cast<JSAMPROW>(rows.base + static_cast<std::size_t>(first + i) * rows.stride);
+    }
+    jpeg_write_scanlines(&info, batch, static_cast<JDIMENSION>(count));
+  }
+}
+
+}  // namespace
+
+TFault ReadHeader(const std::uint8_t* data, std::size_t size, THeader& header) {
+  TDecompressor decoder;
+  TFault fault = decoder.Open(data, size);
+  if (fault.Failed()) return fault;
+  const jpeg_decompress_struct& info = decoder.Info();
+  header.width = static_cast<int>(info.image_width);
+  header.height = static_cast<int>(info.image_height);
+  header.components = info.num_components;
+  return {};
+}
+
+TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
+  TDecompressor decoder;
+  TFault fault = decoder.Open(data, size);
+  if (fault.Failed()) return fault;
+  jpeg_decompress_struct& info = decoder.Info();
+  if (!PictureSizeAllowed(info.image_width, info.image_height)) {
+    return TFault{TFault::Stage::kHeader, -1,
+                  "Picture size " + std::to_string(info.image_width) + " x " +
+                      std::to_string(info.image_height) + " is not supported"};
+  }
+  // Every 8 x 8 block costs at least one bit of coded data, even in a progressive file, so
+  // data far shorter than that cannot hold the picture it claims: refuse it before the
+  // picture is allocated rather than fill gigabytes with grey.
+  const std::uint64_t blocks =
+      ((std::uint64_t{info.image_width} + 7) / 8) * ((std::uint64_t{info.image_height} + 7) / 8);
+  if (size < blocks / 8) {
+    return TFault{TFault::Stage::kHeader, -2,
+                  "File truncated: " + std::to_string(size) + " bytes cannot hold " +
+                      std::to_string(info.image_width) + " x " +
+                      std::to_string(info.image_height) + " pixels"};
+  }
+  const bool inked = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = inked ? JCS_CMYK : kPixelSpace;
+  info.dct_method = JDCT_ISLOW;
+
+  TBitmap32 decoded;
+  // Every row is written by the decoder (a short file's missing rows included).
+  decoded.SetSizeForOverwrite(static_cast<int>(info.image_width),
+                              static_cast<int>(info.image_height));
+  std::vector<std::uint8_t> inkRow(inked ? static_cast<std::size_t>(decoded.Width()) * 4 : 0);
+  std::uint8_t* ink = inkRow.data();
+  fault = decoder.Body([&info, &decoded, ink, inked] {
+    jpeg_start_decompress(&info);
+    if (inked) {
+      ReadInkRows(info, decoded, ink);
+    } else {
+      ReadPixelRows(info, decoded);
+    }
+    jpeg_finish_decompress(&info);
+  });
+  if (fault.Failed()) return fault;
+  picture = std::move(decoded);
+  return {};
+}
+
+TFault Encode(const TRows& rows, const TEncodeOptions& options, std::vector<std::uint8_t>& out) {
+  TCompressor encoder;
+  TFault fault = encoder.Create();
+  if (fault.Failed()) return fault;
+  jpeg_compress_struct& info = encoder.Info();
+  TGrowingDest dest;
+  dest.pub.init_destination = StartDest;
+  dest.pub.empty_output_buffer = GrowDest;
+  dest.pub.term_destination = FinishDest;
+  const std::size_t pixels = static_cast<std::size_t>(rows.width) * rows.height;
+  dest.firstCapacity = std::clamp<std::size_t>(pixels / 4, 16 * 1024, 64 * 1024 * 1024);
+  info.dest = &dest.pub;
+  fault = encoder.Body([&info, &rows, &options] {
+    SetEncodeParameters(info, rows, options);
+    jpeg_start_compress(&info, TRUE);
+    WriteRows(info, rows);
+    jpeg_finish_compress(&info);
+  });
+  if (fault.Failed()) return fault;
+  out.assign(dest.buffer, dest.buffer + dest.used);
+  return {};
+}
+
+TRows RowsOf(const TBitmap32& picture) {
+  return TRows{reinterpret_cast<const std::uint8_t*>(picture.Bits()),
+               static_cast<std::size_t>(picture.Width()) * 4, picture.Width(), picture.Height(), 4};
+}
+
+}  // namespace sw::jpeg

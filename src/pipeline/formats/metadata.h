@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pipeline/bitmap32.h"
+#include "pipeline/formats/exif_parser.h"
+
+namespace sw {
+
+class TJPEGImage;
+
+// The metadata store: the EXIF (APP1), IPTC (APP13), comment (COM) and JFIF header (APP0)
+// segments of the last JPEG file read, and the EXIF tags of a JPEG or TIFF file. A kept
+// segment holds its two length bytes and its payload, as they stood in the file; tag
+// positions count from the first length byte of the EXIF segment.
+class TimgData {
+ public:
+  struct TTagEntry {
+    std::string name;
+    std::vector<std::uint8_t> raw;
+    std::size_t position = 0;
+    bool found = false;
+    int type = 0;
+    std::uint16_t id = 0;
+    std::uint32_t count = 0;
+  };
+
+  // Resets the store and reads the file's metadata; true when an EXIF, IPTC or comment
+  // segment was kept (JPEG) or EXIF tags were found (TIFF, NEF). Never throws.
+  bool ReadMetadata(const std::string& fileName);
+
+  // The first tag of that name, compared without regard to case; found false when none.
+  TTagEntry FindTag(const std::string& name) const;
+  // The first value of a BYTE, SHORT or LONG tag in the store's byte order.
+  bool TagNumber(const TTagEntry& tag, std::uint32_t& value) const;
+
+  // Overwrites two bytes of the kept EXIF segment in the store's byte order. Positions
+  // outside the segment's TIFF data are ignored.
+  void WriteExifWord(std::uint16_t value, std::size_t position);
+  // Writes the new size into the EXIF width and height tags (in their own type). Nothing
+  // happens without a kept EXIF segment or when a stored width or height is 0.
+  void AdjustExifSize(int newHeight, int newWidth);
+
+  // Appends start-of-image and the kept segments: EXIF, else APP0, else a fixed JFIF header;
+  // then IPTC and comment.
+  void WriteExifHeader(std::vector<std::uint8_t>& out) const;
+
+  // Creates the file: the kept segments, then the picture encoded at quality from its first
+  // table segment on. The file is created first, so a failed encoding leaves the header.
+  void WriteExifJpeg(const TBitmap32& picture, int quality, bool adjustSize,
+                     const std::string& fileName);
+  // As above, with the compressed data of jpeg.
+  void WriteExifJpeg(const TJPEGImage& jpeg, const std::string& fileName, bool adjustSize);
+
+  bool HasExifSegment() const { return !exif_.empty(); }
+  bool HasIptcSegment() const { return !iptc_.empty(); }
+  bool HasCommentSegment() const { return !comment_.empty(); }
+  bool HasHeaderSegment() const { return !header_.empty(); }
+  const std::vector<std::uint8_t>& ExifSegment() const { return exif_; }
+  const std::vector<std::uint8_t>& IptcSegment() const { return iptc_; }
+  const std::vector<std::uint8_t>& CommentSegment() const { return comment_; }
+  const std::vector<std::uint8_t>& HeaderSegment() const { return header_; }
+
+  bool BigEndian() const { return exif_info_.bigEndian; }
+  int StoredWidth() const { return static_cast<int>(exif_info_.width); }
+  int StoredHeight() const { return static_cast<int>(exif_info_.height); }
+  const std::vector<exif::TTag>& Tags() const { return exif_info_.tags; }
+
+ private:
+  void Clear();
+  bool ScanJpeg(const std::string& fileName);
+  bool KeepSegment(std::uint8_t marker, std::vector<std::uint8_t> data, int index);
+  bool ReadTiff(const std::string& fileName);
+  void WriteNumber(std::uint32_t value, std::size_t position, int bytes);
+
+  std::vector<std::uint8_t> exif_;
+  std::vector<std::uint8_t> iptc_;
+  std::vector<std::uint8_t> comment_;
+  std::vector<std::uint8_t> header_;
+  exif::TExifInfo exif_info_;
+};
+
+// Where the picture data of an encoded JPEG begins: behind SOI and at most one each of a
+// leading APP0, APP1, APP13 and COM segment, in that order.
+std::size_t PictureDataStart(const std::vector<std::uint8_t>& encoded);
+
+}  // namespace sw

@@ -1,0 +1,358 @@
+#include "pipeline/formats/psp_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "pipeline/formats/psp_channel.h"
+
+namespace sw {
+namespace {
+
+enum PspBlockId : std::uint16_t {
+  kImageBlock = 0,
+  kColorBlock = 2,
+  kLayerStartBlock = 3,
+  kLayerBlock = 4,
+  kChannelBlock = 5,
+  kCompositeImageBlock = 9,
+  kCompositeBankBlock = 16,
+  kCompositeAttributesBlock = 17,
+  kJpegBlock = 18,
+};
+
+constexpr char kSignature[] = "Paint Shop Pro Image File\n\x1a";
+
+struct PspBlock {
+  std::uint16_t id = 0;
+  std::size_t initialLength = 0;  // format version 3 only
+  std::size_t start = 0;          // first byte after the header
+  std::size_t end = 0;
+};
+
+struct PspImage {
+  int major = 0;
+  int width = 0;
+  int height = 0;
+  int compression = 0;
+  int bitDepth = 0;
+  bool greyscale = false;
+  std::vector<TColor32> palette;
+};
+
+// The block starting at the reader's position; it must end inside its parent.
+std::optional<PspBlock> NextBlock(TByteReader& in, const PspImage& img, std::size_t parentEnd) {
+  if (in.Position() >= parentEnd || parentEnd - in.Position() < (img.major >= 4 ? 10u : 14u)) {
+    return std::nullopt;
+  }
+  // Writers leave unknown trailing bytes in some blocks: the level ends there.
+  if (std::memcmp(in.Data() + in.Position(), "~BK\0", 4) != 0) return std::nullopt;
+  in.Skip(4);
+  PspBlock b;
+  b.id = in.U16LE();
+  if (img.major < 4) b.initialLength = in.U32LE();
+  const std::uint32_t length = in.U32LE();
+  b.start = in.Position();
+  if (length > parentEnd - b.start) in.Fail("file truncated");
+  b.end = b.start + length;
+  return b;
+}
+
+void ReadAttributes(TByteReader& in, const PspBlock& b, PspImage& img) {
+  in.Seek(b.start);
+  if (img.major >= 4) in.Skip(4);  // chunk size
+  img.width = in.S32LE();
+  img.height = in.S32LE();
+  in.Skip(9);  // resolution and its unit
+  img.compression = in.U16LE();
+  img.bitDepth = in.U16LE();
+  in.Skip(6);  // planes, colour count
+  img.greyscale = in.U8() != 0;
+  if (in.Position() > b.end) in.Fail("file truncated");
+  CheckPictureSize(in.FileName(), img.width, img.height);
+  if (img.bitDepth != 1 && img.bitDepth != 4 && img.bitDepth != 8 && img.bitDepth != 24) {
+    in.Fail("unsupported PSP bit depth " + std::to_string(img.bitDepth));
+  }
+  if (img.compression > kPspLz77) in.Fail("unsupported PSP compression");
+}
+
+std::vector<TColor32> ReadPalette(TByteReader& in, const PspBlock& b, int major) {
+  in.Seek(b.start);
+  std::size_t entries = b.start;
+  if (major >= 4) entries += in.U32LE();
+  const std::uint32_t count = in.U32LE();
+  if (major < 4) entries = in.Position();
+  if (entries > b.end || count > 256 || count * 4 > b.end - entries) in.Fail("bad PSP palette");
+  in.Seek(entries);
+  std::vector<TColor32> palette(count);
+  for (auto& c : palette) {
+    const std::uint8_t* p = in.Take(4);
+    c = Color32(p[2], p[1], p[0]);
+  }
+  return palette;
+}
+
+// Colour of one pixel from the channels of a bitmap; palette indices are clamped.
+class PixelSource {
+ public:
+  PixelSource(const std::vector<TColor32>& palette, int bits) : palette_(palette), bits_(bits) {}
+
+  void Add(PspChannel&& ch) {
+    if (ch.bitmapType == 1 || ch.bitmapType == 9) {
+      mask_ = std::move(ch);
+    } else if (ch.bitmapType == 0 || ch.bitmapType == 8) {
+      if (ch.channelType <= 3) colour_[ch.channelType] = std::move(ch);
+    }
+  }
+
+  bool Complete() const {
+    if (bits_ == 24) return colour_[1] && colour_[2] && colour_[3];
+    return colour_[0].has_value();
+  }
+
+  TColor32 At(int x, int y) const {
+    const std::uint8_t a = mask_ ? mask_->Sample(x, y) : 255;
+    if (bits_ == 24) {
+      return Color32(colour_[1]->Sample(x, y), colour_[2]->Sample(x, y), colour_[3]->Sample(x, y),
+                     a);
+    }
+    const unsigned v = colour_[0]->Sample(x, y);
+    if (!palette_.empty()) {
+      const TColor32 c = palette_[std::min<std::size_t>(v, palette_.size() - 1)];
+      return (c & 0x00FFFFFFu) | (TColor32{a} << 24);
+    }
+    const unsigned maxValue = (1u << bits_) - 1;
+    const auto g = static_cast<std::uint8_t>(v * 255 / maxValue);
+    return Color32(g, g, g, a);
+  }
+
+ private:
+  const std::vector<TColor32>& palette_;
+  int bits_;
+  std::optional<PspChannel> colour_[4];
+  std::optional<PspChannel> mask_;
+};
+
+// Reads the channel sub-blocks in [from, end) into source.
+void ReadChannels(TByteReader& in, const PspImage& img, std::size_t from, std::size_t end,
+                  int compression, int width, int height, int bits, PixelSource& source,
+                  std::vector<TColor32>* palette) {
+  in.Seek(from);
+  while (auto b = NextBlock(in, img, end)) {
+    if (b->id == kChannelBlock) {
+      source.Add(ReadPspChannel(in, b->start, b->end, b->initialLength, img.major, compression,
+                                width, height, bits == 24 ? 8 : bits));
+    } else if (b->id == kColorBlock && palette) {
+      *palette = ReadPalette(in, *b, img.major);
+    }
+    in.Seek(b->end);
+  }
+}
+
+struct CompositeEntry {
+  int width = 0;
+  int height = 0;
+  int bitDepth = 0;
+  int compression = 0;
+  int type = 0;
+};
+
+// The full-size composite of the composite image bank, if it is one we can decode.
+bool ReadCompositeBank(TByteReader& in, const PspBlock& bank, const PspImage& img, TBitmap32& pic) {
+  in.Seek(bank.start);
+  const std::uint32_t chunkSize = in.U32LE();
+  const std::uint32_t count = in.U32LE();
+  if (chunkSize > bank.end - bank.start) in.Fail("damaged PSP composite");
+  in.Seek(bank.start + chunkSize);
+  std::vector<CompositeEntry> entries;
+  std::size_t index = 0;
+  while (auto b = NextBlock(in, img, bank.end)) {
+    if (b->id == kCompositeAttributesBlock && entries.size() < count) {
+      in.Skip(4);
+      CompositeEntry e;
+      e.width = in.S32LE();
+      e.height = in.S32LE();
+      e.bitDepth = in.U16LE();
+      e.compression = in.U16LE();
+      in.Skip(6);
+      e.type = in.U16LE();
+      if (in.Position() > b->end) in.Fail("file truncated");
+      entries.push_back(e);
+    } else if (b->id == kCompositeImageBlock || b->id == kJpegBlock) {
+      const std::size_t i = index++;
+      if (i >= entries.size()) break;
+      const CompositeEntry& e = entries[i];
+      const bool usable =
+          b->id == kCompositeImageBlock && e.type == 0 && e.width == img.width &&
+          e.height == img.height && e.compression <= kPspLz77 &&
+          (e.bitDepth == 1 || e.bitDepth == 4 || e.bitDepth == 8 || e.bitDepth == 24);
+      if (usable) {
+        in.Seek(b->start);
+        const std::uint32_t infoSize = in.U32LE();
+        if (infoSize > b->end - b->start) in.Fail("damaged PSP composite");
+        std::vector<TColor32> palette = img.palette;
+        PixelSource source(palette, e.bitDepth);
+        ReadChannels(in, img, b->start + infoSize, b->end, e.compression, e.width, e.height,
+                     e.bitDepth, source, &palette);
+        if (!source.Complete()) in.Fail("PSP composite picture incomplete");
+        pic.SetSize(img.width, img.height);
+        for (int y = 0; y < pic.Height(); ++y) {
+          TColor32* row = pic.ScanLine(y);
+          for (int x = 0; x < pic.Width(); ++x) row[x] = source.At(x, y);
+        }
+        return true;
+      }
+    }
+    in.Seek(b->end);
+  }
+  return false;
+}
+
+struct LayerInfo {
+  int type = 0;
+  // The saved part of the layer, relative to the layer's own rectangle at (x, y).
+  std::int64_t x = 0, y = 0;
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+  int opacity = 255;
+  bool visible = true;
+  std::size_t channelsStart = 0;
+};
+
+// Layer info of format version 3: fixed-size fields with a 256-byte name.
+LayerInfo ReadLayerInfoV3(TByteReader& in, const PspBlock& b) {
+  in.Seek(b.start + 256);
+  LayerInfo layer;
+  // Version 3 knows normal (0) and floating selection (1) layers; both are raster.
+  layer.type = in.U8() <= 1 ? 1 : 0;
+  layer.x = in.S32LE();
+  layer.y = in.S32LE();
+  in.Skip(8);
+  layer.left = in.S32LE();
+  layer.top = in.S32LE();
+  layer.right = in.S32LE();
+  layer.bottom = in.S32LE();
+  layer.opacity = in.U8();
+  in.Skip(1);
+  layer.visible = in.U8() != 0;
+  // Bitmap and channel counts end the info; the channel sub-blocks follow.
+  layer.channelsStart = b.start + std::max<std::size_t>(b.initialLength, 375);
+  return layer;
+}
+
+LayerInfo ReadLayerInfo(TByteReader& in, const PspBlock& b) {
+  in.Seek(b.start);
+  const std::uint32_t infoSize = in.U32LE();
+  in.Skip(in.U16LE());  // name
+  LayerInfo layer;
+  layer.type = in.U8();
+  layer.x = in.S32LE();
+  layer.y = in.S32LE();
+  in.Skip(8);
+  layer.left = in.S32LE();
+  layer.top = in.S32LE();
+  layer.right = in.S32LE();
+  layer.bottom = in.S32LE();
+  layer.opacity = in.U8();
+  in.Skip(1);
+  layer.visible = (in.U8() & 1) != 0;
+  if (infoSize > b.end - b.start) in.Fail("damaged PSP layer");
+  // Raster layers (1, 2) carry a bitmap chunk after the info chunk, unless the writer
+  // went straight on to sub-blocks.
+  in.Seek(b.start + infoSize);
+  layer.channelsStart = in.Position();
+  if ((layer.type == 1 || layer.type == 2) && b.end - in.Position() >= 4 &&
+      std::memcmp(in.Data() + in.Position(), "~BK\0", 4) != 0) {
+    const std::uint32_t bitmapSize = in.U32LE();
+    if (bitmapSize > b.end - layer.channelsStart) in.Fail("damaged PSP layer");
+    layer.channelsStart += bitmapSize;
+  }
+  return layer;
+}
+
+void MergeLayer(TByteReader& in, const PspImage& img, const PspBlock& b, TBitmap32& canvas) {
+  const LayerInfo layer = img.major >= 4 ? ReadLayerInfo(in, b) : ReadLayerInfoV3(in, b);
+  if (layer.type != 1 && layer.type != 2) return;
+  const std::int64_t w = layer.right - layer.left;
+  const std::int64_t h = layer.bottom - layer.top;
+  if (w == 0 || h == 0 || layer.channelsStart >= b.end) return;
+  CheckPictureSize(in.FileName(), w, h);
+  if (layer.channelsStart > b.end) in.Fail("damaged PSP layer");
+  PixelSource source(img.palette, img.bitDepth);
+  ReadChannels(in, img, layer.channelsStart, b.end, img.compression, static_cast<int>(w),
+               static_cast<int>(h), img.bitDepth, source, nullptr);
+  if (!source.Complete()) return;  // a layer without colour channels adds nothing
+  // The canvas is made only once real pixel data turned up, so that a tiny file with a
+  // huge header costs no memory.
+  if (canvas.Empty()) canvas.SetSize(img.width, img.height);
+  if (!layer.visible || layer.opacity == 0) return;
+  // Only the part of the layer that lies on the canvas counts.
+  const std::int64_t left = layer.x + layer.left, top = layer.y + layer.top;
+  const int x0 = static_cast<int>(std::clamp<std::int64_t>(-left, 0, w));
+  const int y0 = static_cast<int>(std::clamp<std::int64_t>(-top, 0, h));
+  const int x1 = static_cast<int>(std::clamp<std::int64_t>(canvas.Width() - left, 0, w));
+  const int y1 = static_cast<int>(std::clamp<std::int64_t>(canvas.Height() - top, 0, h));
+  for (int y = y0; y < y1; ++y) {
+    TColor32* row = canvas.ScanLine(static_cast<int>(y + top)) + left;
+    for (int x = x0; x < x1; ++x) {
+      TColor32 c = source.At(x, y);
+      const unsigned a = AlphaOf(c) * static_cast<unsigned>(layer.opacity) / 255;
+      c = (c & 0x00FFFFFFu) | (TColor32{a} << 24);
+      row[x] = BlendOver(c, row[x]);
+    }
+  }
+}
+
+PspImage ReadFileHeader(TByteReader& in) {
+  if (in.Size() < 36 || std::memcmp(in.Data(), kSignature, sizeof kSignature) != 0) {
+    in.Fail("not a PSP file");
+  }
+  in.Seek(32);
+  PspImage img;
+  img.major = in.U16LE();
+  in.Skip(2);
+  if (img.major < 3 || img.major > 64)
+    in.Fail("unsupported PSP version " + std::to_string(img.major));
+  return img;
+}
+
+}  // namespace
+
+void ReadPspMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                   TBitmap32& target) {
+  TByteReader in(data, size, nameForErrors);
+  PspImage img = ReadFileHeader(in);
+  const auto first = NextBlock(in, img, size);
+  if (!first || first->id != kImageBlock) in.Fail("damaged PSP file (no image attributes)");
+  ReadAttributes(in, *first, img);
+  in.Seek(first->end);
+
+  TBitmap32 pic;
+  bool done = false;
+  while (!done) {
+    const auto b = NextBlock(in, img, size);
+    if (!b) break;
+    if (b->id == kColorBlock) {
+      img.palette = ReadPalette(in, *b, img.major);
+    } else if (b->id == kCompositeBankBlock) {
+      done = ReadCompositeBank(in, *b, img, pic);
+    } else if (b->id == kLayerStartBlock) {
+      in.Seek(b->start);
+      while (auto layer = NextBlock(in, img, b->end)) {
+        if (layer->id == kLayerBlock) MergeLayer(in, img, *layer, pic);
+        in.Seek(layer->end);
+      }
+      done = true;
+    }
+    in.Seek(b->end);
+  }
+  if (pic.Empty()) in.Fail("damaged PSP file (no picture data)");
+  target = std::move(pic);
+}
+
+void ReadPspFile(const std::string& fileName, TBitmap32& target) {
+  const TFileBytes bytes = ReadFileBytes(fileName);
+  ReadPspMemory(bytes.data(), bytes.size(), fileName, target);
+}
+
+}  // namespace sw

@@ -1,0 +1,79 @@
+#include "pipeline/processing/prepare.h"
+
+#include "pipeline/processing/fit_size.h"
+#include "pipeline/processing/resample.h"
+#include "pipeline/processing/sharpen.h"
+
+namespace sw {
+
+TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
+                       const FrameSizer& sizer) {
+  const int w = source.Width(), h = source.Height();
+  const bool resizeOn = options.ResizeOn();
+  const bool frameOutside = options.frame && !options.frameInside;
+  TCanvasPlan plan{w, h, {0, 0, w, h}};
+  if (!resizeOn && !frameOutside) return plan;
+
+  // The box: the requested size, or the source with room for the frame around it.
+  int boxWidth = options.width, boxHeight = options.height;
+  TFrameSizes frame;
+  if (!resizeOn) {
+    frame = sizer(source);
+    boxWidth = w + frame.Left + frame.Right;
+    boxHeight = h + frame.Top + frame.Bottom;
+  }
+  int pw = boxWidth, ph = boxHeight;
+  if (resizeOn) {
+    const auto fitted = FitSize(w, h, boxWidth, boxHeight);
+    pw = fitted.width;
+    ph = fitted.height;
+  }
+  plan = {pw, ph, {0, 0, pw, ph}};
+  if (resizeOn && options.frame) {
+    // The frame widths follow the new size; the sizer only looks at the picture's size.
+    frame = sizer(TBitmap32(pw, ph));
+  }
+  if (!frameOutside) return plan;
+
+  if (resizeOn) {
+    const int roomWidth = options.width - frame.Left - frame.Right;
+    const int roomHeight = options.height - frame.Top - frame.Bottom;
+    if (roomWidth <= 0 && roomHeight <= 0) return {};  // no room left for the picture
+    const auto inner = FitSize(pw, ph, roomWidth, roomHeight);
+    plan.picture = {frame.Left, frame.Top, inner.width, inner.height};
+    plan.width = frame.Left + inner.width + frame.Right;
+    plan.height = frame.Top + inner.height + frame.Bottom;
+  } else {
+    plan.picture = {frame.Left, frame.Top, w, h};
+  }
+  if (plan.picture.width <= 0 || plan.picture.height <= 0 || plan.width <= 0 ||
+      plan.height <= 0) {
+    return {};
+  }
+  return plan;
+}
+
+TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
+                        const FrameSizer& sizer) {
+  TBitmap32 canvas;
+  if (source.Empty()) return canvas;
+  const TCanvasPlan plan = PlanCanvas(source, options, sizer);
+  if (plan.width == source.Width() && plan.height == source.Height() &&
+      plan.picture.width == source.Width() && plan.picture.height == source.Height()) {
+    canvas = source;
+  } else if (plan.width > 0 && plan.height > 0) {
+    try {
+      canvas.SetSize(plan.width, plan.height);
+      const TPlacement& p = plan.picture;
+      ResampleLanczos(source, canvas, p.x, p.y, p.width, p.height);
+    } catch (const std::exception&) {
+      canvas.SetSize(0, 0);  // encoding then reports that there is no image to save
+    }
+  }
+  if (options.sharpen > 0 && !canvas.Empty()) {
+    Sharpen(canvas, canvas, static_cast<float>(options.sharpen / 100.0));
+  }
+  return canvas;
+}
+
+}  // namespace sw

@@ -1,0 +1,302 @@
+#include "pipeline/formats/jpeg_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "test_folder.h"
+#include "../jpeg_fixtures.h"
+#include "pipeline/error.h"
+#include "pipeline/formats/jpeg_image.h"
+#include "pipeline/formats/metadata.h"
+
+namespace sw {
+namespace {
+
+using test::Bytes;
+
+const std::string kData = std::string(SHRINKWELL_TEST_DATA) + "/jpeg/";
+
+bool Near(TColor32 a, TColor32 b, int tolerance) {
+  return std::abs(RedOf(a) - RedOf(b)) <= tolerance &&
+         std::abs(GreenOf(a) - GreenOf(b)) <= tolerance &&
+         std::abs(BlueOf(a) - BlueOf(b)) <= tolerance && AlphaOf(a) == AlphaOf(b);
+}
+
+std::string ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+bool StartsWith(const Bytes& bytes, const Bytes& prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+bool HasMarker(const Bytes& bytes, std::uint8_t marker) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == marker) return true;
+  }
+  return false;
+}
+
+TEST(JpegCodec, RoundTripKeepsTheTopRowOnTop) {
+  test::TempFolder folder;
+  const TBitmap32 picture = test::TwoBandPicture(64, 48);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> write;
+    std::function<void(const std::string&, TBitmap32&)> read;
+  };
+  const auto plainRead = [](const std::string& f, TBitmap32& b) { ReadJpegFile(&b, f); };
+  const auto internalRead = [](const std::string& f, TBitmap32& b) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(f);
+    EXPECT_EQ(jpeg.Width(), 64);
+    EXPECT_EQ(jpeg.Height(), 48);
+    jpeg.DecodeTo(b);
+  };
+  const auto internalWrite = [&](const std::string& f) {
+    TJPEGImage jpeg;
+    jpeg.Assign(picture);
+    jpeg.CompressionQuality = 90;
+    jpeg.Compress();
+    jpeg.SaveToFile(f);
+  };
+  const Case cases[] = {
+      {"plain writer", [&](const std::string& f) { WriteJpegFile(picture, f, 90); }, plainRead},
+      {"stream writer",
+       [&](const std::string& f) {
+         Bytes stream;
+         WriteJpegStream(picture, stream, 90);
+         test::WriteBytes(f, stream);
+       },
+       plainRead},
+      {"TJPEGImage", internalWrite, internalRead},
+      {"TJPEGImage read by the plain reader", internalWrite, plainRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.File("round.jpg");
+    c.write(file);
+    TBitmap32 back;
+    c.read(file, back);
+    ASSERT_EQ(back.Width(), 64);
+    ASSERT_EQ(back.Height(), 48);
+    EXPECT_TRUE(Near(back.Pixel(32, 2), Color32(230, 30, 20), 12)) << std::hex << back.Pixel(32, 2);
+    EXPECT_TRUE(Near(back.Pixel(32, 45), Color32(20, 40, 230), 12))
+        << std::hex << back.Pixel(32, 45);
+  }
+}
+
+TEST(JpegCodec, StreamHoldsExactlyTheEncodedBytes) {
+  test::TempFolder folder;
+  const TBitmap32 picture = test::TwoBandPicture(40, 30);
+  Bytes stream{1, 2, 3};
+  WriteJpegStream(picture, stream, 80);
+  WriteJpegFile(picture, folder.File("same.jpg"), 80);
+  EXPECT_EQ(stream, test::ReadBytes(folder.File("same.jpg")));
+  ASSERT_GE(stream.size(), 4u);
+  EXPECT_TRUE(StartsWith(stream, {0xFF, 0xD8, 0xFF, 0xE0}));  // SOI, JFIF header
+  EXPECT_EQ(stream[stream.size() - 2], 0xFF);
+  EXPECT_EQ(stream.back(), 0xD9);
+}
+
+// A 1 x 1 picture encodes to more bytes than it has pixel bytes; the stream grows to fit.
+TEST(JpegCodec, TinyPicturesEncode) {
+  test::TempFolder folder;
+  for (int side : {1, 2, 7}) {
+    SCOPED_TRACE(side);
+    const TBitmap32 picture(side, side, Color32(200, 100, 50));
+    Bytes stream;
+    WriteJpegStream(picture, stream, 100);
+    EXPECT_GT(stream.size(), static_cast<std::size_t>(side * side * 3));
+    test::WriteBytes(folder.File("tiny.jpg"), stream);
+    TBitmap32 back;
+    ReadJpegFile(&back, folder.File("tiny.jpg"));
+    ASSERT_EQ(back.Width(), side);
+    EXPECT_TRUE(Near(back.Pixel(0, 0), Color32(200, 100, 50), 6)) << std::hex << back.Pixel(0, 0);
+  }
+}
+
+TEST(JpegCodec, WritesBaselineWithOptimisedTables) {
+  const TBitmap32 picture = test::TwoBandPicture(96, 64);
+  Bytes optimised;
+  WriteJpegStream(picture, optimised, 85);
+  TJPEGImage jpeg;
+  jpeg.Assign(picture);
+  jpeg.CompressionQuality = 85;
+  jpeg.Compress();
+  Bytes standard;
+  jpeg.SaveToStream(standard);
+  for (const Bytes* bytes : {&optimised, &standard}) {
+    EXPECT_TRUE(HasMarker(*bytes, 0xC0));   // baseline frame
+    EXPECT_FALSE(HasMarker(*bytes, 0xC2));  // never progressive
+  }
+  // Same quantisation, so the optimised Huffman tables alone make the difference.
+  EXPECT_LT(optimised.size(), standard.size());
+  Bytes low;
+  WriteJpegStream(picture, low, 30);
+  EXPECT_LT(low.size(), optimised.size());
+}
+
+TEST(JpegCodec, EmptyPicturesAreNotSaved) {
+  test::TempFolder folder;
+  const TBitmap32 empty;
+  Bytes stream;
+  EXPECT_EQ(ErrorText([&] { WriteJpegFile(empty, folder.File("e.jpg"), 90); }), "No image to save");
+  EXPECT_EQ(ErrorText([&] { WriteJpegStream(empty, stream, 90); }), "No image to save");
+  TJPEGImage jpeg;
+  jpeg.Assign(empty);
+  EXPECT_EQ(ErrorText([&] { jpeg.Compress(); }), "No image to save");
+  EXPECT_EQ(ErrorText([&] { jpeg.SaveToStream(stream); }), "No image to save");
+}
+
+TEST(JpegCodec, ReadJpegFileChecks) {
+  test::TempFolder folder;
+  WriteJpegFile(test::TwoBandPicture(8, 8), folder.File("ok.jpg"), 90);
+  std::filesystem::copy_file(folder.File("ok.jpg"), folder.File("pic.jpe"));
+  std::filesystem::copy_file(folder.File("ok.jpg"), folder.File("CAPS.JPG"));
+  std::filesystem::copy_file(folder.File("ok.jpg"), folder.File("Mixed.Jpeg"));
+  struct Case {
+    TBitmap32* target;
+    std::string file;
+    std::string error;
+  };
+  TBitmap32 b;
+  const std::string missing = folder.File("missing.jpg");
+  const std::string jpe = folder.File("pic.jpe");
+  const Case cases[] = {
+      {nullptr, folder.File("ok.jpg"), "Bitmap not initialised"},
+      {nullptr, missing, "Bitmap not initialised"},
+      {&b, missing, missing + "\rdoes not exist"},
+      {&b, jpe, jpe + "\ris not a JPEG file"},
+      {&b, folder.File("CAPS.JPG"), "(no error)"},
+      {&b, folder.File("Mixed.Jpeg"), "(no error)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(ErrorText([&] { ReadJpegFile(c.target, c.file); }), c.error);
+  }
+  EXPECT_EQ(b.Width(), 8);
+}
+
+TEST(JpegCodec, DamagedFilesGiveLibraryErrors) {
+  test::TempFolder folder;
+  Bytes good;
+  WriteJpegStream(test::TwoBandPicture(16, 16), good, 90);
+  // A table with index 15 behind the picture data: read only at the end of decoding.
+  Bytes badTail(good.begin(), good.end() - 2);
+  const Bytes dqt = test::Segment(0xDB, Bytes(65, 0x0F));
+  badTail.insert(badTail.end(), dqt.begin(), dqt.end());
+  badTail.insert(badTail.end(), {0xFF, 0xD9});
+  Bytes hugeFrame = good;  // frame header claims 65000 x 65000 pixels
+  for (std::size_t i = 0; i + 8 < hugeFrame.size(); ++i) {
+    if (hugeFrame[i] == 0xFF && hugeFrame[i + 1] == 0xC0) {
+      hugeFrame[i + 5] = hugeFrame[i + 7] = 0xFD;
+      hugeFrame[i + 6] = hugeFrame[i + 8] = 0xE8;
+      break;
+    }
+  }
+  Bytes bigClaim = hugeFrame;  // 20000 x 20000 pixels within the caps, in a few hundred bytes
+  for (std::size_t i = 0; i + 8 < bigClaim.size(); ++i) {
+    if (bigClaim[i] == 0xFF && bigClaim[i + 1] == 0xC0) {
+      bigClaim[i + 5] = bigClaim[i + 7] = 0x4E;
+      bigClaim[i + 6] = bigClaim[i + 8] = 0x20;
+      break;
+    }
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* stage;
+  };
+  const Case cases[] = {
+      {"tiny file claiming a big picture", bigClaim, "reading parameters of"},
+      {"empty file", {}, "reading parameters of"},
+      {"not a JPEG", test::Text("GIF89a and so on"), "reading parameters of"},
+      {"no picture after the tables", Bytes(good.begin(), good.begin() + 200),
+       "reading parameters of"},
+      {"huge frame", hugeFrame, "reading parameters of"},
+      {"bad table after the picture", badTail, "reading"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.File("damaged.jpg");
+    test::WriteBytes(file, c.bytes);
+    TBitmap32 target(3, 3, 0xFF123456);
+    try {
+      ReadJpegFile(&target, file);
+      ADD_FAILURE() << "no error";
+    } catch (const EIJLError& e) {
+      const std::string prefix = std::string("Error ") + c.stage + " image:\r" + file + "\rError: ";
+      const std::string text = e.what();
+      EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
+      EXPECT_NE(text.find("\rIJL Error number: " + std::to_string(e.Code())), std::string::npos);
+      EXPECT_NE(e.Code(), 0);
+    }
+    EXPECT_EQ(target, TBitmap32(3, 3, 0xFF123456));  // left as it was
+  }
+}
+
+TEST(JpegCodec, GreyFilesDecodeToGreyRgb) {
+  TBitmap32 picture;
+  ReadJpegFile(&picture, kData + "hopper_gray.jpg");
+  ASSERT_EQ(picture.Width(), 128);
+  ASSERT_EQ(picture.Height(), 128);
+  for (int i = 0; i < 128 * 128; ++i) {
+    const TColor32 c = picture.Bits()[i];
+    ASSERT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c) && AlphaOf(c) == 255) << i;
+  }
+  // Grey levels of another decoder at a few spots, top rows first.
+  const struct {
+    int x, y, grey;
+  } spots[] = {{0, 0, 26}, {64, 10, 231}, {10, 120, 13}, {100, 60, 139}, {127, 127, 158}};
+  for (const auto& s : spots) {
+    SCOPED_TRACE(testing::Message() << s.x << "," << s.y);
+    EXPECT_NEAR(RedOf(picture.Pixel(s.x, s.y)), s.grey, 3);
+  }
+}
+
+// Adobe CMYK with inverted values: red letters on black, as another decoder shows it.
+TEST(JpegCodec, AdobeCmykDecodesToRgb) {
+  TBitmap32 picture;
+  ReadJpegFile(&picture, kData + "pil_sample_cmyk.jpg");
+  ASSERT_EQ(picture.Width(), 100);
+  ASSERT_EQ(picture.Height(), 100);
+  const struct {
+    int x, y;
+    TColor32 colour;
+  } spots[] = {{10, 10, Color32(1, 4, 4)},
+               {30, 40, Color32(255, 12, 25)},
+               {50, 50, Color32(1, 4, 4)},
+               {85, 50, Color32(255, 15, 26)},
+               {20, 80, Color32(1, 4, 4)}};
+  for (const auto& s : spots) {
+    SCOPED_TRACE(testing::Message() << s.x << "," << s.y);
+    EXPECT_TRUE(Near(picture.Pixel(s.x, s.y), s.colour, 6)) << std::hex << picture.Pixel(s.x, s.y);
+  }
+}
+
+TEST(JpegCodec, TJPEGImageStreamAndFileAgree) {
+  test::TempFolder folder;
+  TJPEGImage jpeg;
+  jpeg.Assign(test::TwoBandPicture(33, 17));
+  jpeg.CompressionQuality = 70;
+  jpeg.Compress();
+  Bytes stream;
+  jpeg.SaveToStream(stream);
+  jpeg.SaveToFile(folder.File("j.jpg"));
+  EXPECT_EQ(stream, test::ReadBytes(folder.File("j.jpg")));
+  EXPECT_TRUE(StartsWith(stream, {0xFF, 0xD8, 0xFF, 0xE0}));
+  EXPECT_EQ(jpeg.Width(), 33);
+  EXPECT_EQ(jpeg.Height(), 17);
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,128 @@
+#include "pipeline/formats/load_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "test_folder.h"
+#include "../jpeg_fixtures.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/metadata.h"
+
+namespace sw {
+namespace {
+
+// A picture whose top-left corner is red, top-right green, bottom-left blue, rest grey.
+TBitmap32 Corners(int width, int height) {
+  TBitmap32 b(width, height, 0xFF808080);
+  const int s = std::min(width, height) / 4;
+  b.FillRectS(0, 0, s, s, 0xFFFF0000);
+  b.FillRectS(width - s, 0, width, s, 0xFF00FF00);
+  b.FillRectS(0, height - s, s, height, 0xFF0000FF);
+  return b;
+}
+
+bool Near(TColor32 a, TColor32 b) {
+  return std::abs(RedOf(a) - RedOf(b)) < 40 && std::abs(GreenOf(a) - GreenOf(b)) < 40 &&
+         std::abs(BlueOf(a) - BlueOf(b)) < 40;
+}
+
+std::uint32_t Orientation(const TimgData& store) {
+  std::uint32_t value = 0;
+  store.TagNumber(store.FindTag("Orientation"), value);
+  return value;
+}
+
+TEST(LoadPicture, TurnsUprightByOrientation) {
+  // Where the red corner (the camera's top left) lands, by orientation.
+  struct Case {
+    std::uint16_t orientation;
+    int width, height;
+    int redX, redY;
+    std::uint32_t keptOrientation;
+  };
+  const Case cases[] = {
+      {1, 300, 200, 10, 10, 1},
+      {2, 300, 200, 10, 10, 2},    // mirrored: left alone and kept
+      {3, 300, 200, 290, 190, 1},  // 180 degrees
+      {6, 200, 300, 190, 10, 1},   // clockwise: the top row becomes the right column
+      {8, 200, 300, 10, 290, 1},   // counter-clockwise: the top row becomes the left column
+  };
+  test::TempFolder folder;
+  for (const bool internal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " internal "
+                                      << internal);
+      test::ExifSpec spec;
+      spec.orientation = c.orientation;
+      const std::string file = folder.File("o.Jpeg");  // mixed-case extension
+      test::WriteBytes(file, test::JpegWith({test::Segment(0xE1, test::ExifPayload(spec))},
+                                            Corners(300, 200)));
+      TBitmap32 picture;
+      TimgData store;
+      const LoadResult result = LoadPicture(file, internal, picture, store);
+      EXPECT_TRUE(result.known);
+      EXPECT_TRUE(result.hasExif);
+      EXPECT_EQ(result.extension, ".JPEG");
+      ASSERT_EQ(picture.Width(), c.width);
+      ASSERT_EQ(picture.Height(), c.height);
+      EXPECT_TRUE(Near(picture.Pixel(c.redX, c.redY), 0xFFFF0000));
+      EXPECT_EQ(Orientation(store), c.keptOrientation);
+    }
+  }
+}
+
+TEST(LoadPicture, MetadataByType) {
+  test::TempFolder folder;
+  const std::string jpegWithComment = folder.File("c.jpg");
+  test::WriteBytes(jpegWithComment,
+                   test::JpegWith({test::Segment(0xFE, test::Text("hello"))}, Corners(40, 40)));
+  const std::string bmp = folder.File("a.bmp");
+  // A 2 x 1 24-bit BMP: a blue pixel, a red pixel, two bytes of row padding.
+  test::Bytes bmpBytes = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+  test::TiffWriter info(false);  // little-endian numbers
+  for (std::uint32_t v : {40u, 2u, 1u}) info.U32(v);
+  info.U16(1);
+  info.U16(24);
+  for (std::uint32_t v : {0u, 8u, 0u, 0u, 0u, 0u}) info.U32(v);
+  test::Append(bmpBytes, info.Data());
+  test::Append(bmpBytes, {255, 0, 0, 0, 0, 255, 0, 0});
+  test::WriteBytes(bmp, bmpBytes);
+  TBitmap32 picture;
+  TimgData store;
+  EXPECT_TRUE(LoadPicture(jpegWithComment, false, picture, store).hasExif);
+  EXPECT_EQ(picture.Width(), 40);
+  const auto bmpResult = LoadPicture(bmp, false, picture, store);
+  EXPECT_TRUE(bmpResult.known);
+  EXPECT_FALSE(bmpResult.hasExif);
+  EXPECT_EQ(picture.Width(), 2);
+  EXPECT_EQ(picture.Pixel(0, 0), 0xFF0000FFu);
+}
+
+TEST(LoadPicture, UnknownExtensionLeavesThePicture) {
+  test::TempFolder folder;
+  folder.Write("a.gif", "GIF89a");
+  TBitmap32 picture(3, 3, 0xFF010203);
+  TimgData store;
+  const auto result = LoadPicture(folder.File("a.gif"), false, picture, store);
+  EXPECT_FALSE(result.known);
+  EXPECT_EQ(result.extension, ".GIF");
+  EXPECT_EQ(picture, TBitmap32(3, 3, 0xFF010203));
+}
+
+TEST(LoadPicture, WrongContentNamesTheFile) {
+  test::TempFolder folder;
+  const std::string png = folder.File("really_a_jpeg.png");
+  test::WriteBytes(png, test::JpegWith({}, Corners(8, 8)));
+  TBitmap32 picture;
+  TimgData store;
+  try {
+    LoadPicture(png, false, picture, store);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("really_a_jpeg.png"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(UpperExtension("/a.b/c"), "");
+  EXPECT_EQ(UpperExtension("x.PspImage"), ".PSPIMAGE");
+}
+
+}  // namespace
+}  // namespace sw

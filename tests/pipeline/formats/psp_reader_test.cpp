@@ -1,0 +1,236 @@
+#include "pipeline/formats/psp_reader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <set>
+
+#include "pipeline/error.h"
+#include "pipeline/formats/png_reader.h"
+#include "../reader_test_support.h"
+
+namespace sw {
+namespace {
+
+using test::Append;
+using test::Bytes;
+using test::Picture;
+using test::PutLE;
+using test::SamePixels;
+
+const std::string kDir = std::string(SHRINKWELL_TEST_DATA) + "/psp/";
+
+Bytes Block(int id, const Bytes& body) {
+  Bytes b = {'~', 'B', 'K', 0};
+  PutLE(b, id, 2);
+  PutLE(b, body.size(), 4);
+  Append(b, body);
+  return b;
+}
+
+Bytes Compress(const Bytes& raw, int compression) {
+  if (compression == 0) return raw;
+  if (compression == 2) {
+    uLongf size = compressBound(raw.size());
+    Bytes out(size);
+    compress(out.data(), &size, raw.data(), raw.size());
+    out.resize(size);
+    return out;
+  }
+  Bytes out;  // RLE: literal packets of at most 128 bytes
+  for (std::size_t i = 0; i < raw.size(); i += 128) {
+    const std::size_t n = std::min<std::size_t>(128, raw.size() - i);
+    out.push_back(static_cast<std::uint8_t>(n));
+    out.insert(out.end(), raw.begin() + i, raw.begin() + i + n);
+  }
+  return out;
+}
+
+// One 8-bit channel with rows padded to 4 bytes.
+Bytes Channel(int bitmapType, int channelType, int width, const std::vector<Bytes>& rows,
+              int compression) {
+  Bytes raw;
+  for (Bytes row : rows) {
+    row.resize((width + 3) & ~3, 0);
+    Append(raw, row);
+  }
+  const Bytes data = Compress(raw, compression);
+  Bytes body;
+  PutLE(body, 16, 4);
+  PutLE(body, data.size(), 4);
+  PutLE(body, raw.size(), 4);
+  PutLE(body, bitmapType, 2);
+  PutLE(body, channelType, 2);
+  Append(body, data);
+  return Block(5, body);
+}
+
+Bytes Header(int width, int height, int compression, int bitDepth = 24) {
+  Bytes f(32, 0);
+  std::memcpy(f.data(), "Paint Shop Pro Image File\n\x1a", 27);
+  PutLE(f, 6, 2);  // Paint Shop Pro 8
+  PutLE(f, 0, 2);
+  Bytes attributes;
+  PutLE(attributes, 46, 4);
+  PutLE(attributes, width, 4);
+  PutLE(attributes, height, 4);
+  PutLE(attributes, 0, 8);
+  attributes.push_back(1);
+  PutLE(attributes, compression, 2);
+  PutLE(attributes, bitDepth, 2);
+  PutLE(attributes, 1, 2);
+  PutLE(attributes, 1u << bitDepth, 4);
+  attributes.push_back(0);
+  PutLE(attributes, 0, 4);
+  PutLE(attributes, 0, 4);
+  PutLE(attributes, 1, 2);
+  PutLE(attributes, 0, 4);
+  Append(f, Block(0, attributes));
+  return f;
+}
+
+struct Layer {
+  int x, y, width, height;
+  int opacity = 255;
+  bool visible = true;
+  TColor32 colour;          // the whole layer is one colour
+  std::vector<Bytes> mask;  // transparency rows, empty for none
+};
+
+Bytes LayerBlock(const Layer& l, int compression) {
+  Bytes info;
+  PutLE(info, 2, 2);
+  info.push_back('L');
+  info.push_back('1');
+  info.push_back(1);  // raster layer
+  for (int v : {l.x, l.y, l.x + l.width, l.y + l.height, 0, 0, l.width, l.height})
+    PutLE(info, v, 4);
+  info.push_back(static_cast<std::uint8_t>(l.opacity));
+  info.push_back(0);
+  info.push_back(l.visible ? 1 : 0);
+  Bytes body;
+  body.reserve(info.size() + 16);  // also keeps GCC 12 from a false overflow warning
+  PutLE(body, info.size() + 4, 4);
+  Append(body, info);
+  PutLE(body, 8, 4);
+  PutLE(body, l.mask.empty() ? 1 : 2, 2);
+  PutLE(body, l.mask.empty() ? 3 : 4, 2);
+  const std::uint8_t rgb[3] = {RedOf(l.colour), GreenOf(l.colour), BlueOf(l.colour)};
+  for (int c = 0; c < 3; ++c) {
+    Append(body, Channel(0, c + 1, l.width, std::vector<Bytes>(l.height, Bytes(l.width, rgb[c])),
+                         compression));
+  }
+  if (!l.mask.empty()) Append(body, Channel(1, 0, l.width, l.mask, compression));
+  return Block(4, body);
+}
+
+TBitmap32 Load(const Bytes& bytes) {
+  TBitmap32 pic;
+  ReadPspMemory(bytes.data(), bytes.size(), "test.pspimage", pic);
+  return pic;
+}
+
+TEST(PspReader, MergesVisibleRasterLayersWithMasksAndOpacity) {
+  for (int compression : {0, 1, 2}) {
+    SCOPED_TRACE(compression);
+    Bytes file = Header(4, 3, compression);
+    Layer background{0, 0, 4, 3};
+    background.colour = Color32(0, 0, 255);
+    Layer masked{1, 1, 2, 2};
+    masked.colour = Color32(255, 0, 0);
+    masked.mask = {{255, 0}, {255, 255}};
+    Layer half{3, 0, 1, 1};
+    half.colour = Color32(0, 255, 0);
+    half.opacity = 128;
+    Layer hidden{0, 0, 1, 1};
+    hidden.colour = Color32(255, 255, 255);
+    hidden.visible = false;
+    Layer outside{-2, 2, 3, 3};  // partly off the canvas
+    outside.colour = Color32(9, 9, 9);
+    Bytes layers;
+    for (const Layer& l : {background, masked, half, hidden, outside}) {
+      Append(layers, LayerBlock(l, compression));
+    }
+    Append(file, Block(3, layers));
+    const TColor32 b = Color32(0, 0, 255), r = Color32(255, 0, 0), d = Color32(9, 9, 9);
+    EXPECT_TRUE(SamePixels(
+        Load(file), Picture({{b, b, b, Color32(0, 128, 127)}, {b, r, b, b}, {d, r, r, b}}), 1));
+  }
+}
+
+TEST(PspReader, PalettedLayerClampsIndicesBeyondThePalette) {
+  Bytes file = Header(3, 1, 1, 8);
+  Bytes palette;
+  PutLE(palette, 8, 4);
+  PutLE(palette, 2, 4);
+  for (std::uint8_t v : {30, 20, 10, 0, 60, 50, 40, 0}) palette.push_back(v);  // B, G, R, 0
+  test::Append(file, Block(2, palette));
+  Bytes layer;
+  PutLE(layer, 2, 2);
+  layer.push_back('P');
+  layer.push_back('1');
+  layer.push_back(1);
+  for (int v : {0, 0, 3, 1, 0, 0, 3, 1}) PutLE(layer, v, 4);
+  for (std::uint8_t v : {255, 0, 1}) layer.push_back(v);
+  Bytes body;
+  body.reserve(64);
+  PutLE(body, layer.size() + 4, 4);
+  test::Append(body, layer);
+  PutLE(body, 8, 4);
+  PutLE(body, 1, 2);
+  PutLE(body, 1, 2);
+  test::Append(body, Channel(0, 0, 3, {{0, 1, 200}}, 1));
+  test::Append(file, Block(3, Block(4, body)));
+  EXPECT_TRUE(SamePixels(
+      Load(file), Picture({{Color32(10, 20, 30), Color32(40, 50, 60), Color32(40, 50, 60)}})));
+}
+
+TEST(PspReader, SamplesMatchTheirCompositePictures) {
+  for (const char* name : {"00_multi_colors", "01_quadrants", "06_game_hex"}) {
+    SCOPED_TRACE(name);
+    TBitmap32 pic, expected;
+    ReadPspFile(kDir + name + ".pspimage", pic);
+    ReadPngFile(kDir + "expected/" + name + "_good.png", expected);
+    EXPECT_TRUE(SamePixels(pic, expected, 1));
+  }
+  // The same picture stored with RLE channels and in a Paint Shop Pro 8 file.
+  TBitmap32 plain, rle, v6;
+  ReadPspFile(kDir + "00_multi_colors.pspimage", plain);
+  ReadPspFile(kDir + "10_rle_comp.pspimage", rle);
+  ReadPspFile(kDir + "11_version_six.pspimage", v6);
+  EXPECT_TRUE(SamePixels(rle, plain));
+  EXPECT_TRUE(SamePixels(v6, plain));
+}
+
+TEST(PspReader, OlderVersionsLoadWithTheRightSizeAndPlausibleColours) {
+  TBitmap32 none3, rle4, four, grey, bw, rgb3;
+  ReadPspFile(kDir + "8bit_none_v3.psp", none3);
+  ReadPspFile(kDir + "8bit_rle_v4.psp", rle4);
+  ReadPspFile(kDir + "4bit_rle_v4.psp", four);
+  ReadPspFile(kDir + "grey_none_v4.psp", grey);
+  ReadPspFile(kDir + "1bit_lz77_v4.psp", bw);
+  ReadPspFile(kDir + "24bit_none_v3.psp", rgb3);
+  for (const TBitmap32* pic : {&none3, &rle4, &four, &grey, &bw, &rgb3}) {
+    EXPECT_EQ(pic->Width(), 286);
+    EXPECT_EQ(pic->Height(), 191);
+  }
+  // One photo at several depths: the paletted versions stay close to the true colours.
+  EXPECT_TRUE(SamePixels(rle4, none3));
+  EXPECT_TRUE(SamePixels(none3, rgb3, 80));
+  EXPECT_TRUE(SamePixels(four, rgb3, 120));
+  std::set<TColor32> bwColours, greyColours;
+  for (int y = 0; y < 191; ++y) {
+    for (int x = 0; x < 286; ++x) {
+      bwColours.insert(bw.Pixel(x, y));
+      const TColor32 g = grey.Pixel(x, y);
+      EXPECT_TRUE(RedOf(g) == GreenOf(g) && GreenOf(g) == BlueOf(g)) << x << "," << y;
+      greyColours.insert(g);
+    }
+  }
+  EXPECT_EQ(bwColours, (std::set<TColor32>{Color32(0, 0, 0), Color32(255, 255, 255)}));
+  EXPECT_GT(greyColours.size(), 100u);
+}
+
+}  // namespace
+}  // namespace sw

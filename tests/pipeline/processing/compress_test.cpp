@@ -1,0 +1,100 @@
+#include "pipeline/processing/compress.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "test_folder.h"
+#include "pipeline/formats/file_bytes.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/metadata.h"
+
+namespace sw {
+namespace {
+
+// Busy enough that the file size depends clearly on the quality.
+TBitmap32 Busy(int width, int height) {
+  TBitmap32 b(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto v = static_cast<std::uint8_t>(128 + 100 * std::sin(x * 0.37) * std::cos(y * 0.23));
+      b.Pixel(x, y) = Color32(v, static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(255 - v));
+    }
+  }
+  return b;
+}
+
+TEST(Compress, FindsTheHighestQualityThatFits) {
+  test::TempFolder folder;
+  const std::string work = folder.File("##TMPCompress##.JPG");
+  const TBitmap32 picture = Busy(300, 200);
+  for (const bool internal : {false, true}) {
+    SCOPED_TRACE(internal ? "internal path" : "codec adapter");
+    TimgData metadata;
+    CompressOptions options;
+    options.internalJpeg = internal;
+    options.limit = {true, 20, 90};
+    TBitmap32 view = picture;
+    std::vector<int> steps;
+    const auto result = CompressToWorkFile(view, metadata, false, options, work,
+                                           [&](std::int64_t, int q) { steps.push_back(q); });
+    ASSERT_GT(result.quality, 10);
+    ASSERT_LT(result.quality, 100);
+    EXPECT_EQ(steps.back(), result.quality);
+    EXPECT_EQ(FileSizeOf(work), result.size);
+    EXPECT_LE(result.size, 20 * 1024);
+    // One quality more no longer fits.
+    TBitmap32 again = picture;
+    options.limit = {false, 0, result.quality + 1};
+    EXPECT_GT(CompressToWorkFile(again, metadata, false, options, work).size, 20 * 1024);
+    // The view now shows the decoded JPEG: same size, close to the picture.
+    ASSERT_EQ(view.Width(), 300);
+    EXPECT_NE(view, picture);
+    EXPECT_NEAR(RedOf(view.Pixel(150, 100)), RedOf(picture.Pixel(150, 100)), 24);
+  }
+}
+
+TEST(Compress, RetainedExifGetsTheNewSize) {
+  test::TempFolder folder;
+  const std::string work = folder.File("work.JPG");
+  TimgData metadata;
+  ASSERT_TRUE(metadata.ReadMetadata(SHRINKWELL_TEST_DATA "/jpeg/Canon_40D.jpg"));
+  ASSERT_GT(metadata.StoredWidth(), 0);
+  for (const bool internal : {false, true}) {
+    SCOPED_TRACE(internal ? "internal path" : "codec adapter");
+    CompressOptions options;
+    options.internalJpeg = internal;
+    TBitmap32 view = Busy(64, 48);
+    CompressToWorkFile(view, metadata, true, options, work);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadFileBytes(work, bytes));
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes[3], 0xE1);  // the source's EXIF segment comes first
+    TimgData written;
+    ASSERT_TRUE(written.ReadMetadata(work));
+    EXPECT_EQ(written.StoredWidth(), 64);
+    EXPECT_EQ(written.StoredHeight(), 48);
+    EXPECT_EQ(view.Width(), 64);
+
+    // Without "Retain EXIF Data" the plain writer runs.
+    options.retainExif = false;
+    CompressToWorkFile(view, metadata, true, options, work);
+    ASSERT_TRUE(ReadFileBytes(work, bytes));
+    EXPECT_EQ(bytes[3], 0xE0);
+  }
+}
+
+TEST(Compress, EmptyPictureHasNoImageToSave) {
+  test::TempFolder folder;
+  TimgData metadata;
+  TBitmap32 empty;
+  try {
+    CompressToWorkFile(empty, metadata, false, {}, folder.File("w.JPG"));
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "No image to save");
+  }
+}
+
+}  // namespace
+}  // namespace sw
