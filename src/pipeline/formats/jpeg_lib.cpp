@@ -39,9 +39,27 @@ struct TErrorTrap {
   std::longjmp(trap->jump, 1);
 }
 
-// Warnings (corrupt data that the decoder can step over) are counted, never printed.
+// Data that ends early or breaks the entropy coding: libjpeg steps over it with a warning
+// and paints the rest grey, but a picture with a hole in it is no result.
+bool IsDamagedData(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:        // premature end of the file
+    case JWRN_HIT_MARKER:      // premature end of a data segment
+    case JWRN_MUST_RESYNC:     // marker where a restart marker belongs
+    case JWRN_HUFF_BAD_CODE:   // invalid Huffman code
+    case JWRN_ARITH_BAD_CODE:  // invalid arithmetic code
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Other warnings (stray bytes between segments, odd progressions) are counted, never
+// printed; damaged data ends decoding like an error.
 void CountWarning(j_common_ptr cinfo, int level) {
-  if (level < 0) ++cinfo->err->num_warnings;
+  if (level >= 0) return;
+  ++cinfo->err->num_warnings;
+  if (IsDamagedData(cinfo->err->msg_code)) JumpOnError(cinfo);
 }
 
 void PrintNothing(j_common_ptr) {}
@@ -272,12 +290,13 @@ TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
                   "Picture size " + std::to_string(info.image_width) + " x " +
                       std::to_string(info.image_height) + " is not supported"};
   }
-  // Every 8 x 8 block costs at least one bit of coded data, even in a progressive file, so
-  // data far shorter than that cannot hold the picture it claims: refuse it before the
-  // picture is allocated rather than fill gigabytes with grey.
+  // With Huffman coding every 8 x 8 block costs at least one bit of coded data, even in a
+  // progressive file, so data far shorter than that cannot hold the picture it claims: refuse
+  // it before the picture is allocated. Arithmetic coding spends next to nothing on a plain
+  // area, so there only the end of the data (a decoding error) stops a false claim.
   const std::uint64_t blocks =
       ((std::uint64_t{info.image_width} + 7) / 8) * ((std::uint64_t{info.image_height} + 7) / 8);
-  if (size < blocks / 8) {
+  if (!info.arith_code && size < blocks / 8) {
     return TFault{TFault::Stage::kHeader, -2,
                   "File truncated: " + std::to_string(size) + " bytes cannot hold " +
                       std::to_string(info.image_width) + " x " +

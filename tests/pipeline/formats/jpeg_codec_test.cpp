@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -296,6 +300,160 @@ TEST(JpegCodec, TJPEGImageStreamAndFileAgree) {
   EXPECT_TRUE(StartsWith(stream, {0xFF, 0xD8, 0xFF, 0xE0}));
   EXPECT_EQ(jpeg.Width(), 33);
   EXPECT_EQ(jpeg.Height(), 17);
+}
+
+// The first byte of entropy-coded data: just behind the start-of-scan segment.
+std::size_t ScanData(const Bytes& jpeg) {
+  for (std::size_t i = 2; i + 3 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+      return i + 2 + (std::size_t{jpeg[i + 2]} << 8 | jpeg[i + 3]);
+    }
+  }
+  return 0;
+}
+
+// Photo-like content, so that every block holds coded data.
+TBitmap32 Texture(int width, int height) {
+  TBitmap32 picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.Pixel(x, y) = Color32(static_cast<std::uint8_t>(x * 7 + y * 3),
+                                    static_cast<std::uint8_t>((x * y) & 255),
+                                    static_cast<std::uint8_t>(255 - x * 2));
+    }
+  }
+  return picture;
+}
+
+TEST(JpegCodec, TruncatedOrCorruptDataIsAnErrorNamingTheFile) {
+  Bytes good;
+  WriteJpegStream(Texture(96, 64), good, 90);
+  const std::size_t scan = ScanData(good);
+  ASSERT_GT(scan, 0u);
+  ASSERT_GT(good.size(), scan + 400);
+  auto cut = [&](std::size_t size) { return Bytes(good.begin(), good.begin() + size); };
+  auto patched = [&](std::size_t at, const Bytes& bytes) {
+    Bytes out = good;
+    std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"cut in the middle of the picture data", cut(scan + (good.size() - scan) / 2)},
+      {"cut near the end of the picture data", cut(good.size() - 40)},
+      {"cut right behind the frame and scan headers", cut(scan + 4)},
+      {"picture data end without the end marker", cut(good.size() - 2)},
+      {"a restart marker in a file without restarts", patched(scan + 150, Bytes{0xFF, 0xD3})},
+      {"an end marker in the middle of the picture data", patched(scan + 150, Bytes{0xFF, 0xD9})},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    for (const bool internal : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (internal ? ", TJPEGImage" : ""));
+      const std::string file = folder.File("damaged.jpg");
+      test::WriteBytes(file, c.bytes);
+      TBitmap32 target(3, 3, 0xFF123456);
+      try {
+        if (internal) {
+          TJPEGImage jpeg;
+          jpeg.LoadFromFile(file);
+          jpeg.DecodeTo(target);
+        } else {
+          ReadJpegFile(&target, file);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const EIJLError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.rfind("Error reading image:\r" + file + "\rError: ", 0), 0u) << text;
+        EXPECT_NE(e.Code(), 0);
+      }
+      EXPECT_EQ(target, TBitmap32(3, 3, 0xFF123456));
+    }
+  }
+}
+
+// Arithmetic coding, written with libjpeg itself.
+Bytes ArithmeticJpeg(const TBitmap32& picture) {
+  struct Trap {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+  } trap;
+  jpeg_compress_struct info{};
+  info.err = jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Trap*>(c->err)->jump, 1); };
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  Bytes out;
+  if (setjmp(trap.jump) == 0) {
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(picture.Width());
+    info.image_height = static_cast<JDIMENSION>(picture.Height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    info.arith_code = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+      auto* row = reinterpret_cast<JSAMPROW>(
+          const_cast<TColor32*>(picture.ScanLine(static_cast<int>(info.next_scanline))));
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    out.assign(buffer, buffer + size);
+  }
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+TEST(JpegCodec, ArithmeticCodedFilesDecode) {
+  struct Case {
+    const char* name;
+    TBitmap32 picture;
+    int tolerance;
+  };
+  const Case cases[] = {
+      // A plain area codes into far less than a bit per block.
+      {"plain 1024 x 1024", TBitmap32(1024, 1024, Color32(200, 120, 40)), 2},
+      {"two bands", test::TwoBandPicture(64, 48), 12},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes jpeg = ArithmeticJpeg(c.picture);
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_TRUE(HasMarker(jpeg, 0xC9));  // arithmetic-coded baseline frame
+    const std::string file = folder.File("arith.jpg");
+    test::WriteBytes(file, jpeg);
+    for (const bool internal : {false, true}) {
+      TBitmap32 decoded;
+      if (internal) {
+        TJPEGImage image;
+        image.LoadFromFile(file);
+        image.DecodeTo(decoded);
+      } else {
+        ReadJpegFile(&decoded, file);
+      }
+      ASSERT_EQ(decoded.Width(), c.picture.Width());
+      ASSERT_EQ(decoded.Height(), c.picture.Height());
+      for (int y = 0; y < decoded.Height(); y += 7) {
+        for (int x = 0; x < decoded.Width(); x += 5) {
+          ASSERT_TRUE(Near(decoded.Pixel(x, y), c.picture.Pixel(x, y), c.tolerance))
+              << x << ", " << y << ": " << std::hex << decoded.Pixel(x, y);
+        }
+      }
+    }
+    // Cut short, it is refused like any other truncated file.
+    test::WriteBytes(file, Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(
+                                                             ScanData(jpeg) + 2)));
+    TBitmap32 decoded;
+    EXPECT_THROW(ReadJpegFile(&decoded, file), EIJLError);
+  }
 }
 
 }  // namespace
