@@ -72,14 +72,16 @@ void CloseOnTermination(QWidget* window) {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-void SelectPlatformForEnvironment() {
+bool SelectPlatformForEnvironment() {
   const auto set = [](const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
   };
   if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return true;
   }
+  return false;
 }
 
 }  // namespace sw

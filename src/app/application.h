@@ -17,8 +17,9 @@ class TApplication : public QApplication {
 void CloseOnTermination(QWidget* window);
 
 // Without a display the program selects Qt's offscreen platform itself, so that unattended
-// runs work on a server. Call before the application object is created.
-void SelectPlatformForEnvironment();
+// runs work on a server; true when it did. A platform that the caller set in QT_QPA_PLATFORM
+// is obeyed. Call before the application object is created.
+bool SelectPlatformForEnvironment();
 
 // Drops Qt's notes about a server environment (no runtime folder, no window manager) that
 // would otherwise clutter the standard error of unattended runs.

@@ -7,6 +7,7 @@
 #include "app/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/program_folder.h"
+#include "app/settings_location.h"
 #include "app/settings_name.h"
 
 namespace sw {
@@ -71,7 +72,9 @@ TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QW
   const CommandLine commandLine = SortArguments(ToStd(args));
   Params = FromStd(commandLine.params);
   FileNames = FromStd(commandLine.files);
-  SettingName = QString::fromStdString(ResolveSettingName(ProgramFolder(), commandLine.params));
+  settingsFolder_ = QString::fromStdString(SettingsFolder());
+  SettingName = QString::fromStdString(
+      ResolveSettingName(settingsFolder_.toStdString(), commandLine.params));
   frmRessource = this;
   lng->Loaded();
 }
@@ -84,12 +87,12 @@ TfrmRessource::~TfrmRessource() {
   if (frmRessource == this) frmRessource = nullptr;
 }
 
-QString TfrmRessource::GetSettingsFileName() const {
-  return QString::fromStdString(ProgramFolder()) + SettingName;
-}
+QString TfrmRessource::GetSettingsFolder() const { return settingsFolder_; }
+
+QString TfrmRessource::GetSettingsFileName() const { return settingsFolder_ + SettingName; }
 
 QString TfrmRessource::GetMasterSettingsFileName() const {
-  return QString::fromStdString(ProgramFolder()) + kMasterSettingsName;
+  return settingsFolder_ + kMasterSettingsName;
 }
 
 QString TfrmRessource::GetLanguageFolder() const {

@@ -25,16 +25,22 @@ class TfrmRessource : public QWidget {
                          const QStringList& arguments = QStringList());
   ~TfrmRessource() override;
 
-  QString SettingName;     // relative to the program folder
+  QString SettingName;     // relative to the settings folder
   QStringList Params;      // "/Name=value" arguments, as typed
   QStringList FileNames;   // the file-name arguments, in command-line order
   TMultilanguage* lng;
 
+  // The folder of the settings files, ending with "/": the program folder when it is writable,
+  // else the user's folder (SettingsFolder), chosen when the window is created.
+  QString GetSettingsFolder() const;
   QString GetSettingsFileName() const;
   QString GetMasterSettingsFileName() const;
   QString GetLanguageFolder() const;
   QString GetParam(const QString& name) const;
   void SaveSettingsAs(const QString& fileName) const;
+
+ private:
+  QString settingsFolder_;
 };
 
 // The single instance while it exists.

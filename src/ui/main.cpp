@@ -1,11 +1,22 @@
+#include <cstdio>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
+#include "app/start_options.h"
 #include "ui/about.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
-  sw::SelectPlatformForEnvironment();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto status = sw::AnswerInformationRequest(arguments, std::cout)) return *status;
+  // A window on the offscreen platform would wait for a user who can never see it.
+  if (sw::SelectPlatformForEnvironment() && !sw::IsUnattendedRun(arguments)) {
+    std::fputs(sw::NoDisplayHint().c_str(), stderr);
+    return sw::kExitNoDisplay;
+  }
   sw::SilenceEnvironmentNotes();
   sw::TApplication app(argc, argv);
   sw::TfrmAbout splash;  // stays, hidden, until the program ends
