@@ -1,3 +1,5 @@
+#include <QIcon>
+#include <QPixmap>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -7,6 +9,7 @@
 #include "app/application.h"
 #include "app/start_options.h"
 #include "ui/about.h"
+#include "ui/artwork.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
   }
   sw::SilenceEnvironmentNotes();
   sw::TApplication app(argc, argv);
+  sw::TApplication::setDesktopFileName(SHRINKWELL_APP_ID);
+  QIcon icon;
+  for (const int size : {16, 32, 64, 256}) icon.addPixmap(QPixmap::fromImage(sw::MakeIcon(size)));
+  sw::TApplication::setWindowIcon(icon);
   sw::TfrmAbout splash;  // stays, hidden, until the program ends
   splash.ShowAsSplash();
   auto form = std::make_unique<sw::TForm1>();

@@ -1,0 +1,78 @@
+// The files that present the program to a desktop: the MIME types of the desktop entry cover
+// every format the program reads, and the icons are drawn from the artwork.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <map>
+
+#include "pipeline/formats/load_picture.h"
+#include "ui/artwork.h"
+
+namespace sw {
+namespace {
+
+QString ReadText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The globs of the MIME types that the program's own MIME package adds: "*.psp" -> type.
+std::map<QString, QString> PackagedGlobs() {
+  std::map<QString, QString> globs;
+  QXmlStreamReader xml(ReadText(SHRINKWELL_SOURCE_DIR "/packaging/shrinkwell-mime.xml"));
+  QString type;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == u"mime-type") type = xml.attributes().value("type").toString();
+    if (xml.name() == u"glob") globs[xml.attributes().value("pattern").toString()] = type;
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return globs;
+}
+
+TEST(DesktopEntry, MimeTypesCoverEveryReadableFormat) {
+  const QString entry = ReadText(SHRINKWELL_DESKTOP_FILE);
+  const auto line = QRegularExpression("^MimeType=(.*)$", QRegularExpression::MultilineOption)
+                        .match(entry);
+  ASSERT_TRUE(line.hasMatch()) << SHRINKWELL_DESKTOP_FILE;
+  const QStringList listed = line.captured(1).split(';', Qt::SkipEmptyParts);
+  const auto globs = PackagedGlobs();
+  // Extensions of picture formats a reader might take; the supported ones must be listed.
+  const char* const candidates[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".tif", ".tiff",
+                                    ".psd", ".pdd", ".psp", ".pspimage", ".gif", ".webp",
+                                    ".heic", ".heif", ".avif", ".jxl", ".tga", ".ico"};
+  int supported = 0;
+  for (const char* ext : candidates) {
+    if (!IsSupportedExtension(QString(ext).toUpper().toStdString())) continue;
+    ++supported;
+    const auto own = globs.find(QString("*") + ext);
+    const QString type =
+        own != globs.end()
+            ? own->second
+            : QMimeDatabase().mimeTypeForFile(QString("x") + ext, QMimeDatabase::MatchExtension).name();
+    EXPECT_TRUE(listed.contains(type)) << ext << " is read as " << type.toStdString();
+  }
+  EXPECT_GE(supported, 10);
+}
+
+TEST(DesktopEntry, IconsComeInEverySizeAndAsWellFormedSvg) {
+  for (const int size : {16, 48, 256}) {
+    const QImage icon = MakeIcon(size);
+    EXPECT_EQ(icon.size(), QSize(size, size));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "a transparent corner";
+    EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255);
+  }
+  QXmlStreamReader svg(MakeIconSvg());
+  int frames = 0;
+  while (!svg.atEnd()) {
+    if (svg.readNext() == QXmlStreamReader::StartElement && svg.name() == u"circle") ++frames;
+  }
+  EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+  EXPECT_EQ(frames, 3);  // one sun in each of the three frames
+}
+
+}  // namespace
+}  // namespace sw
