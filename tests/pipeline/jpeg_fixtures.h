@@ -62,10 +62,11 @@ inline Bytes EncodedBody(const TBitmap32& picture, int quality = 90) {
 }
 
 // SOI, the given segments, then a real picture.
-inline Bytes JpegWith(const std::vector<Bytes>& segments, const TBitmap32& picture) {
+inline Bytes JpegWith(const std::vector<Bytes>& segments, const TBitmap32& picture,
+                      int quality = 90) {
   Bytes out{0xFF, 0xD8};
   for (const Bytes& s : segments) Append(out, s);
-  const Bytes body = EncodedBody(picture);
+  const Bytes body = EncodedBody(picture, quality);
   Append(out, body);
   return out;
 }
@@ -157,6 +158,22 @@ inline Bytes ExifPayloadFromTiff(const Bytes& tiff) {
 
 inline Bytes Text(const std::string& s) {
   return Bytes(s.begin(), s.end());
+}
+
+// APP2 segments carrying profile in chunks of at most chunkSize bytes.
+inline std::vector<Bytes> IccSegments(const Bytes& profile, std::size_t chunkSize = 65519) {
+  std::vector<Bytes> segments;
+  const std::size_t count = (profile.size() + chunkSize - 1) / chunkSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    Bytes payload = Text("ICC_PROFILE");
+    payload.push_back(0);
+    payload.push_back(static_cast<std::uint8_t>(i + 1));
+    payload.push_back(static_cast<std::uint8_t>(count));
+    const std::size_t end = std::min(profile.size(), (i + 1) * chunkSize);
+    for (std::size_t j = i * chunkSize; j < end; ++j) payload.push_back(profile[j]);
+    segments.push_back(Segment(0xE2, payload));
+  }
+  return segments;
 }
 
 inline Bytes JfifPayload() {

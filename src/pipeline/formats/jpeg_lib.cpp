@@ -326,6 +326,41 @@ TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
   return {};
 }
 
+TFault DecodeInk(const std::uint8_t* data, std::size_t size, TInk& ink) {
+  TDecompressor decoder;
+  TFault fault = decoder.Open(data, size);
+  if (fault.Failed()) return fault;
+  jpeg_decompress_struct& info = decoder.Info();
+  if (info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK) {
+    return TFault{TFault::Stage::kHeader, -3, "not a CMYK picture"};
+  }
+  const std::uint64_t blocks =
+      ((std::uint64_t{info.image_width} + 7) / 8) * ((std::uint64_t{info.image_height} + 7) / 8);
+  if (!PictureSizeAllowed(info.image_width, info.image_height) || size < blocks / 8) {
+    return TFault{TFault::Stage::kHeader, -1, "picture size not supported"};
+  }
+  info.out_color_space = JCS_CMYK;
+  info.dct_method = JDCT_ISLOW;
+  TInk decoded;
+  decoded.width = static_cast<int>(info.image_width);
+  decoded.height = static_cast<int>(info.image_height);
+  decoded.inverted = info.saw_Adobe_marker;
+  decoded.bytes.resize(static_cast<std::size_t>(decoded.width) * decoded.height * 4);
+  const std::size_t stride = static_cast<std::size_t>(decoded.width) * 4;
+  std::uint8_t* base = decoded.bytes.data();
+  fault = decoder.Body([&info, base, stride] {
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = base + info.output_scanline * stride;
+      if (jpeg_read_scanlines(&info, &row, 1) == 0) break;  // short file: the rest stays 0
+    }
+    jpeg_finish_decompress(&info);
+  });
+  if (fault.Failed()) return fault;
+  ink = std::move(decoded);
+  return {};
+}
+
 TFault Encode(const TRows& rows, const TEncodeOptions& options, std::vector<std::uint8_t>& out) {
   TCompressor encoder;
   TFault fault = encoder.Create();

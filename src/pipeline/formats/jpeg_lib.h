@@ -37,6 +37,18 @@ TFault ReadHeader(const std::uint8_t* data, std::size_t size, THeader& header);
 // picture is only replaced when decoding succeeded.
 TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture);
 
+// CMYK pixels as they stand in a CMYK or YCCK JPEG file, for colour management by the
+// file's own profile: 4 bytes per pixel (C, M, Y, K), inverted when an Adobe marker says so
+// (255 = no ink). Fails with code -3 when the file holds no CMYK picture; the size checks
+// are Decode's.
+struct TInk {
+  int width = 0;
+  int height = 0;
+  bool inverted = false;
+  std::vector<std::uint8_t> bytes;
+};
+TFault DecodeInk(const std::uint8_t* data, std::size_t size, TInk& ink);
+
 // Rows of pixels to encode: `components` bytes per pixel, 4 (B, G, R, unused) or 3 (B, G, R).
 struct TRows {
   const std::uint8_t* base = nullptr;

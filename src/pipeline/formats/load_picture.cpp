@@ -8,6 +8,7 @@
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_image.h"
 #include "pipeline/formats/metadata.h"
+#include "pipeline/formats/picture_colour.h"
 #include "pipeline/formats/png_reader.h"
 #include "pipeline/formats/psd_reader.h"
 #include "pipeline/formats/psp_reader.h"
@@ -71,6 +72,8 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     } else {
       ReadJpegFile(&picture, fileName);
     }
+    // Colours before the turn: a CMYK picture may be decoded again for its profile.
+    ApplyEmbeddedProfile(fileName, picture, result.warnings);
     TurnUpright(picture, metadata);
   } else if (ext == ".PNG") {
     ReadPngFile(fileName, picture);
@@ -82,6 +85,9 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     ReadPspFile(fileName, picture);
   } else {
     result.known = false;
+  }
+  if (result.known && ext != ".JPG" && ext != ".JPEG") {
+    ApplyEmbeddedProfile(fileName, picture, result.warnings);
   }
   return result;
 }

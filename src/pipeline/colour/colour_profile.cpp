@@ -1,0 +1,248 @@
+#include "pipeline/colour/colour_profile.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "pipeline/parallel.h"
+
+namespace sw {
+namespace {
+
+// TBitmap32 keeps 0xAARRGGBB words, so the byte order in memory depends on the machine.
+constexpr cmsUInt32Number kPixelType =
+    std::endian::native == std::endian::little ? TYPE_BGRA_8 : TYPE_ARGB_8;
+
+// Rows per thread below which splitting costs more than it saves.
+constexpr int kRowsPerPart = 32;
+
+constexpr std::size_t kCachedTransforms = 8;
+
+enum class TInput { kRgb, kGrey, kInk, kInvertedInk };
+
+// lcms2 reports parse errors through a handler per context; this one keeps the last text of
+// the calling thread for the warning instead of printing it.
+thread_local std::string lastLcmsError;
+
+void KeepLcmsError(cmsContext, cmsUInt32Number, const char* text) {
+  lastLcmsError = text != nullptr ? text : "";
+}
+
+cmsContext LcmsContext() {
+  static const cmsContext context = [] {
+    cmsContext c = cmsCreateContext(nullptr, nullptr);
+    cmsSetLogErrorHandlerTHR(c, KeepLcmsError);
+    return c;
+  }();
+  return context;
+}
+
+struct TProfileCloser {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using TProfile = std::unique_ptr<void, TProfileCloser>;
+
+struct TTransformDeleter {
+  void operator()(void* t) const { cmsDeleteTransform(t); }
+};
+
+// A ready conversion: an lcms2 transform, or for grey profiles a table from grey level to
+// sRGB colour. identity: the profile describes sRGB, nothing to do.
+struct TConversion {
+  std::unique_ptr<void, TTransformDeleter> transform;
+  TColor32 greyTable[256] = {};
+  bool identity = false;
+  std::string problem;
+};
+
+struct TCacheEntry {
+  std::vector<std::uint8_t> profile;
+  TInput input;
+  std::shared_ptr<const TConversion> conversion;
+};
+
+std::mutex cacheMutex;
+std::list<TCacheEntry> cache;  // most recently used first
+
+TProfile OpenProfile(const std::uint8_t* data, std::size_t size, std::string& problem) {
+  lastLcmsError.clear();
+  if (size < 132 || size > 0xFFFFFFFFu) {
+    problem = "damaged colour profile";
+    return nullptr;
+  }
+  TProfile profile(cmsOpenProfileFromMemTHR(LcmsContext(), data, static_cast<cmsUInt32Number>(size)));
+  if (!profile) problem = "damaged colour profile" + (lastLcmsError.empty() ? "" : " (" + lastLcmsError + ")");
+  return profile;
+}
+
+TProfile SrgbProfile() {
+  return TProfile(cmsCreate_sRGBProfileTHR(LcmsContext()));
+}
+
+void BuildGreyTable(cmsHPROFILE grey, TConversion& c) {
+  TProfile srgb = SrgbProfile();
+  std::unique_ptr<void, TTransformDeleter> t(cmsCreateTransformTHR(
+      LcmsContext(), grey, TYPE_GRAY_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
+  if (!t) {
+    c.problem = "unusable grey colour profile";
+    return;
+  }
+  std::uint8_t levels[256];
+  std::uint8_t rgb[256 * 3];
+  for (int i = 0; i < 256; ++i) levels[i] = static_cast<std::uint8_t>(i);
+  cmsDoTransform(t.get(), levels, rgb, 256);
+  bool identity = true;
+  for (int i = 0; i < 256; ++i) {
+    const std::uint8_t* p = rgb + 3 * i;
+    c.greyTable[i] = Color32(p[0], p[1], p[2], 0);
+    identity = identity && std::abs(p[0] - i) <= 1 && p[0] == p[1] && p[1] == p[2];
+  }
+  c.identity = identity;
+}
+
+// A profile that maps a grid of colours onto themselves (within a level) describes sRGB.
+bool IsIdentity(cmsHTRANSFORM transform) {
+  constexpr int kSteps = 9;
+  std::vector<TColor32> grid;
+  for (int r = 0; r < kSteps; ++r)
+    for (int g = 0; g < kSteps; ++g)
+      for (int b = 0; b < kSteps; ++b)
+        grid.push_back(Color32(static_cast<std::uint8_t>(r * 255 / (kSteps - 1)),
+                               static_cast<std::uint8_t>(g * 255 / (kSteps - 1)),
+                               static_cast<std::uint8_t>(b * 255 / (kSteps - 1))));
+  std::vector<TColor32> out(grid.size());
+  cmsDoTransform(transform, grid.data(), out.data(), static_cast<cmsUInt32Number>(grid.size()));
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>(grid[i] >> shift & 0xFF);
+      const int b = static_cast<int>(out[i] >> shift & 0xFF);
+      if (std::abs(a - b) > 1) return false;
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<const TConversion> Build(const std::uint8_t* data, std::size_t size, TInput input) {
+  auto c = std::make_shared<TConversion>();
+  TProfile source = OpenProfile(data, size, c->problem);
+  if (!source) return c;
+  const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
+  const bool ink = input == TInput::kInk || input == TInput::kInvertedInk;
+  if (ink && space != cmsSigCmykData) {
+    c->problem = "colour profile is not for CMYK pictures";
+    return c;
+  }
+  if (!ink && space == cmsSigGrayData) {
+    BuildGreyTable(source.get(), *c);
+    return c;
+  }
+  if (!ink && space != cmsSigRgbData) {
+    c->problem = "colour profile is not for RGB pictures";
+    return c;
+  }
+  const cmsUInt32Number inType = input == TInput::kRgb        ? kPixelType
+                                 : input == TInput::kInk      ? TYPE_CMYK_8
+                                                              : TYPE_CMYK_8_REV;
+  TProfile srgb = SrgbProfile();
+  lastLcmsError.clear();
+  c->transform.reset(cmsCreateTransformTHR(LcmsContext(), source.get(), inType, srgb.get(),
+                                           kPixelType, INTENT_PERCEPTUAL,
+                                           ink ? 0 : cmsFLAGS_COPY_ALPHA));
+  if (!c->transform) {
+    c->problem = "unusable colour profile" + (lastLcmsError.empty() ? "" : " (" + lastLcmsError + ")");
+    return c;
+  }
+  if (!ink) c->identity = IsIdentity(c->transform.get());
+  return c;
+}
+
+std::shared_ptr<const TConversion> Conversion(const std::uint8_t* data, std::size_t size,
+                                              TInput input) {
+  {
+    std::lock_guard lock(cacheMutex);
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+      if (it->input == input && it->profile.size() == size &&
+          std::equal(it->profile.begin(), it->profile.end(), data)) {
+        cache.splice(cache.begin(), cache, it);
+        return it->conversion;
+      }
+    }
+  }
+  // Built outside the lock: a large CMYK profile takes a while, other jobs need not wait.
+  std::shared_ptr<const TConversion> built = Build(data, size, input);
+  std::lock_guard lock(cacheMutex);
+  cache.push_front({std::vector<std::uint8_t>(data, data + size), input, built});
+  if (cache.size() > kCachedTransforms) cache.pop_back();
+  return built;
+}
+
+}  // namespace
+
+std::string ConvertToSrgb(TBitmap32& picture, const std::uint8_t* profile, std::size_t size) {
+  const auto c = Conversion(profile, size, TInput::kRgb);
+  if (!c->problem.empty()) return c->problem;
+  if (c->identity || picture.Empty()) return {};
+  const int width = picture.Width();
+  if (!c->transform) {
+    // Grey: the readers give grey files as R = G = B; green carries the level.
+    ParallelRanges(0, picture.Height(), kRowsPerPart, [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        TColor32* row = picture.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+          row[x] = c->greyTable[GreenOf(row[x])] | (row[x] & 0xFF000000u);
+        }
+      }
+    });
+    return {};
+  }
+  cmsHTRANSFORM transform = c->transform.get();
+  ParallelRanges(0, picture.Height(), kRowsPerPart, [&](int first, int last) {
+    TColor32* rows = picture.ScanLine(first);
+    cmsDoTransform(transform, rows, rows,
+                   static_cast<cmsUInt32Number>(static_cast<std::int64_t>(last - first) * width));
+  });
+  return {};
+}
+
+std::string InkToSrgb(const std::uint8_t* ink, std::size_t inkSize, int width, int height,
+                      bool inverted, const std::uint8_t* profile, std::size_t size,
+                      TBitmap32& picture) {
+  if (!PictureSizeAllowed(width, height) ||
+      inkSize / 4 < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return "damaged CMYK picture";
+  }
+  const auto c = Conversion(profile, size, inverted ? TInput::kInvertedInk : TInput::kInk);
+  if (!c->problem.empty()) return c->problem;
+  TBitmap32 converted;
+  converted.SetSizeForOverwrite(width, height);
+  cmsHTRANSFORM transform = c->transform.get();
+  ParallelRanges(0, height, kRowsPerPart, [&](int first, int last) {
+    const std::uint8_t* in = ink + static_cast<std::size_t>(first) * width * 4;
+    TColor32* out = converted.ScanLine(first);
+    const auto count = static_cast<std::size_t>(last - first) * width;
+    cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(count));
+    // lcms2 leaves the output's alpha byte alone: make every pixel opaque.
+    for (std::size_t i = 0; i < count; ++i) out[i] |= 0xFF000000u;
+  });
+  picture = std::move(converted);
+  return {};
+}
+
+bool IsCmykProfile(const std::uint8_t* profile, std::size_t size) {
+  std::string problem;
+  TProfile p = OpenProfile(profile, size, problem);
+  return p && cmsGetColorSpace(p.get()) == cmsSigCmykData;
+}
+
+void ClearColourTransformCache() {
+  std::lock_guard lock(cacheMutex);
+  cache.clear();
+}
+
+}  // namespace sw

@@ -1,0 +1,190 @@
+#include "pipeline/colour/colour_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "test_folder.h"
+#include "../colour_fixtures.h"
+#include "pipeline/formats/icc_profile.h"
+#include "pipeline/formats/load_picture.h"
+#include "pipeline/formats/metadata.h"
+#include "pipeline/parallel.h"
+
+namespace sw {
+namespace {
+
+using test::Bytes;
+
+// Saturated and mid-tone colours: wide-gamut profiles move these furthest.
+const std::vector<TColor32> kColours = {
+    Color32(230, 20, 20),  Color32(20, 200, 40),   Color32(30, 40, 220),  Color32(240, 220, 30),
+    Color32(20, 200, 210), Color32(200, 40, 190),  Color32(128, 128, 128), Color32(200, 150, 110),
+    Color32(60, 110, 50),  Color32(250, 250, 250), Color32(15, 15, 15),    Color32(90, 60, 160),
+};
+
+struct Loaded {
+  TBitmap32 picture;
+  LoadResult result;
+};
+
+Loaded Load(const std::string& file) {
+  Loaded loaded;
+  TimgData store;
+  loaded.result = LoadPicture(file, false, loaded.picture, store);
+  return loaded;
+}
+
+// Every patch within dE 2 of lcms2's own conversion, and at least one patch that would be
+// far off without conversion (so that the check can fail).
+void ExpectConverted(const Bytes& profile, const TBitmap32& picture) {
+  double worstUnconverted = 0;
+  for (std::size_t i = 0; i < kColours.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "patch " << i);
+    EXPECT_LE(test::DeltaE(profile, kColours[i], test::PatchCentre(picture, i)), 2.0);
+    worstUnconverted = std::max(worstUnconverted, test::DeltaE(profile, kColours[i], kColours[i]));
+  }
+  EXPECT_GT(worstUnconverted, 8.0);
+}
+
+TEST(ColourProfile, WideGamutPicturesBecomeSrgb) {
+  test::TempFolder folder;
+  const TBitmap32 patches = test::Patches(kColours);
+  struct Case {
+    const char* name;
+    Bytes profile;
+    std::string file;
+  };
+  const Bytes adobe = test::AdobeRgbProfile();
+  const Bytes p3 = test::DisplayP3Profile();
+  const std::string adobeJpeg = folder.File("adobe.jpg");
+  // Small chunks: the profile is split over several segments, as large profiles are.
+  test::WriteBytes(adobeJpeg, test::JpegWith(test::IccSegments(adobe, 200), patches, 100));
+  const std::string p3Png = folder.File("p3.png");
+  test::WritePngWithProfile(p3Png, patches, p3);
+  const std::string p3Jpeg = folder.File("p3.jpeg");
+  test::WriteBytes(p3Jpeg, test::JpegWith(test::IccSegments(p3), patches, 100));
+  const std::string adobeTiff = folder.File("adobe.tif");
+  test::WriteTiffWithProfile(adobeTiff, patches, adobe);
+  const Case cases[] = {{"Adobe RGB JPEG", adobe, adobeJpeg},
+                        {"Display P3 PNG", p3, p3Png},
+                        {"Display P3 JPEG", p3, p3Jpeg},
+                        {"Adobe RGB TIFF", adobe, adobeTiff}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Loaded loaded = Load(c.file);
+    EXPECT_TRUE(loaded.result.warnings.empty());
+    ASSERT_EQ(loaded.picture.Width(), patches.Width());
+    ExpectConverted(c.profile, loaded.picture);
+  }
+}
+
+TEST(ColourProfile, ThreadCountDoesNotChangeTheResult) {
+  const Bytes adobe = test::AdobeRgbProfile();
+  TBitmap32 gradient(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      gradient.Pixel(x, y) = Color32(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                     static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(y));
+  TBitmap32 one = gradient;
+  TBitmap32 many = gradient;
+  maxParallelThreads = 1;
+  EXPECT_EQ(ConvertToSrgb(one, adobe.data(), adobe.size()), "");
+  maxParallelThreads = 4;
+  EXPECT_EQ(ConvertToSrgb(many, adobe.data(), adobe.size()), "");
+  maxParallelThreads = 0;
+  EXPECT_EQ(one, many);
+  EXPECT_NE(one, gradient);
+  EXPECT_EQ(AlphaOf(one.Pixel(5, 77)), 77);  // alpha is carried through
+}
+
+TEST(ColourProfile, SrgbProfileLeavesPicturesAlone) {
+  test::ProfileHandle srgb(cmsCreate_sRGBProfile());
+  const Bytes profile = test::SaveProfile(srgb.h);
+  TBitmap32 patches = test::Patches(kColours);
+  const TBitmap32 before = patches;
+  EXPECT_EQ(ConvertToSrgb(patches, profile.data(), profile.size()), "");
+  EXPECT_EQ(patches, before);
+}
+
+// CMYK written Adobe style (inverted ink, Adobe marker), as Photoshop writes it.
+Bytes CmykJpeg(const std::vector<std::array<std::uint8_t, 4>>& inks, int side,
+               const std::vector<Bytes>& segments) {
+  const int width = side * static_cast<int>(inks.size());
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * side * 4);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 4; ++c)
+        rows[(static_cast<std::size_t>(y) * width + x) * 4 + c] =
+            static_cast<std::uint8_t>(255 - inks[static_cast<std::size_t>(x / side)][c]);
+  Bytes encoded = test::EncodeCmyk(rows.data(), width, side);
+  Bytes out{0xFF, 0xD8};
+  for (const Bytes& s : segments) test::Append(out, s);
+  out.insert(out.end(), encoded.begin() + 2, encoded.end());
+  return out;
+}
+
+TEST(ColourProfile, CmykJpegUsesItsOwnProfile) {
+  const std::vector<std::array<std::uint8_t, 4>> inks = {
+      {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255},
+      {128, 64, 0, 20}, {20, 200, 180, 10}, {0, 0, 0, 0}, {100, 100, 100, 100}};
+  const Bytes profile = test::CmykProfile();
+  test::TempFolder folder;
+  const std::string file = folder.File("cmyk.jpg");
+  test::WriteBytes(file, CmykJpeg(inks, 32, test::IccSegments(profile)));
+  const Loaded loaded = Load(file);
+  EXPECT_TRUE(loaded.result.warnings.empty());
+  ASSERT_EQ(loaded.picture.Width(), 32 * static_cast<int>(inks.size()));
+  double worstPlain = 0;  // the reader's own rule, (1 - c)(1 - k), without the profile
+  for (std::size_t i = 0; i < inks.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "patch " << i);
+    double amounts[4];
+    for (int c = 0; c < 4; ++c) amounts[c] = inks[i][c] * 100.0 / 255.0;
+    cmsCIELab expected = test::ExpectedLab(profile, TYPE_CMYK_DBL, amounts);
+    cmsCIELab shown = test::ShownLab(test::PatchCentre(loaded.picture, i));
+    EXPECT_LE(cmsDeltaE(&expected, &shown), 2.0);
+    const auto plain = [&](int c) {
+      return static_cast<std::uint8_t>((255 - inks[i][c]) * (255 - inks[i][3]) / 255);
+    };
+    cmsCIELab plainLab = test::ShownLab(Color32(plain(0), plain(1), plain(2)));
+    worstPlain = std::max(worstPlain, cmsDeltaE(&expected, &plainLab));
+    EXPECT_EQ(AlphaOf(test::PatchCentre(loaded.picture, i)), 255);
+  }
+  EXPECT_GT(worstPlain, 8.0);
+}
+
+TEST(ColourProfile, UnusableProfilesAreIgnoredWithAWarning) {
+  const TBitmap32 patches = test::Patches(kColours);
+  Bytes garbage(300, 0x5A);
+  Bytes truncated = test::AdobeRgbProfile();
+  truncated.resize(truncated.size() / 2);
+  Bytes cmykOnRgb = test::CmykProfile();
+  Bytes incomplete = test::IccSegments(test::AdobeRgbProfile(), 200)[0];  // chunk 1 of several
+  struct Case {
+    const char* name;
+    std::vector<Bytes> segments;
+  };
+  const Case cases[] = {
+      {"garbage", test::IccSegments(garbage)},
+      {"truncated profile", test::IccSegments(truncated)},
+      {"CMYK profile on an RGB picture", test::IccSegments(cmykOnRgb)},
+      {"missing chunks", {incomplete}},
+  };
+  test::TempFolder folder;
+  const std::string plainFile = folder.File("plain.jpg");
+  test::WriteBytes(plainFile, test::JpegWith({}, patches, 100));
+  const Loaded plain = Load(plainFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.File("broken.jpg");
+    test::WriteBytes(file, test::JpegWith(c.segments, patches, 100));
+    const Loaded loaded = Load(file);
+    ASSERT_EQ(loaded.result.warnings.size(), 1u);
+    EXPECT_NE(loaded.result.warnings[0].find("broken.jpg"), std::string::npos);
+    EXPECT_NE(loaded.result.warnings[0].find("colour profile"), std::string::npos);
+    EXPECT_EQ(loaded.picture, plain.picture);
+  }
+}
+
+}  // namespace
+}  // namespace sw
