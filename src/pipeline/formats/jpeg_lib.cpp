@@ -246,11 +246,43 @@ void SetEncodeParameters(jpeg_compress_struct& info, const TRows& rows,
   info.image_width = static_cast<JDIMENSION>(rows.width);
   info.image_height = static_cast<JDIMENSION>(rows.height);
   info.input_components = rows.components;
-  info.in_color_space = rows.components == 4 ? kPaddedSpace : JCS_EXT_BGR;
+  info.in_color_space = rows.components == 4   ? kPaddedSpace
+                        : rows.components == 3 ? JCS_EXT_BGR
+                                               : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, options.quality, TRUE);
   info.optimize_coding = options.optimizeCoding ? TRUE : FALSE;
   info.dct_method = JDCT_ISLOW;
+}
+
+// Where red, green and blue stand in a pixel of rows (B, G, R or X, R, G, B).
+int FirstColourByte(const TRows& rows) {
+  return rows.components == 4 && !kLittleEndian ? 1 : 0;
+}
+
+// True when every pixel of rows has red = green = blue.
+bool HasNoColour(const TRows& rows) {
+  if (rows.components != 3 && rows.components != 4) return false;
+  const int first = FirstColourByte(rows);
+  for (int y = 0; y < rows.height; ++y) {
+    const std::uint8_t* p = rows.base + static_cast<std::size_t>(y) * rows.stride + first;
+    for (int x = 0; x < rows.width; ++x, p += rows.components) {
+      if (p[0] != p[1] || p[1] != p[2]) return false;
+    }
+  }
+  return true;
+}
+
+// The grey level of every pixel as one-channel rows, held by levels.
+TRows GreyRows(const TRows& rows, std::vector<std::uint8_t>& levels) {
+  levels.resize(static_cast<std::size_t>(rows.width) * rows.height);
+  const int green = FirstColourByte(rows) + 1;
+  for (int y = 0; y < rows.height; ++y) {
+    const std::uint8_t* p = rows.base + static_cast<std::size_t>(y) * rows.stride + green;
+    std::uint8_t* out = levels.data() + static_cast<std::size_t>(y) * rows.width;
+    for (int x = 0; x < rows.width; ++x, p += rows.components) out[x] = *p;
+  }
+  return TRows{levels.data(), static_cast<std::size_t>(rows.width), rows.width, rows.height, 1};
 }
 
 void WriteRows(jpeg_compress_struct& info, const TRows& rows) {
@@ -361,7 +393,12 @@ TFault DecodeInk(const std::uint8_t* data, std::size_t size, TInk& ink) {
   return {};
 }
 
-TFault Encode(const TRows& rows, const TEncodeOptions& options, std::vector<std::uint8_t>& out) {
+TFault Encode(const TRows& colourRows, const TEncodeOptions& options,
+              std::vector<std::uint8_t>& out) {
+  // A picture without colour is written with one channel: the same picture in every viewer,
+  // without two chroma channels that carry nothing but still cost bytes.
+  std::vector<std::uint8_t> levels;
+  const TRows rows = HasNoColour(colourRows) ? GreyRows(colourRows, levels) : colourRows;
   TCompressor encoder;
   TFault fault = encoder.Create();
   if (fault.Failed()) return fault;

@@ -64,7 +64,8 @@ struct TEncodeOptions {
   bool optimizeCoding = true;
 };
 
-// Encodes rows as a baseline JFIF file (4:2:0, integer DCT) into out (replaced).
+// Encodes rows as a baseline JFIF file (4:2:0, integer DCT) into out (replaced). Rows
+// without colour (red = green = blue everywhere) give a one-channel grey file.
 TFault Encode(const TRows& rows, const TEncodeOptions& options, std::vector<std::uint8_t>& out);
 
 TRows RowsOf(const TBitmap32& picture);

@@ -14,6 +14,7 @@
 #include "../jpeg_fixtures.h"
 #include "pipeline/error.h"
 #include "pipeline/formats/jpeg_image.h"
+#include "pipeline/formats/jpeg_lib.h"
 #include "pipeline/formats/metadata.h"
 
 namespace sw {
@@ -454,6 +455,70 @@ TEST(JpegCodec, ArithmeticCodedFilesDecode) {
     TBitmap32 decoded;
     EXPECT_THROW(ReadJpegFile(&decoded, file), EIJLError);
   }
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+// Components of an encoded JPEG, read back by libjpeg.
+int ComponentsOf(const Bytes& jpeg) {
+  jpeg::THeader header;
+  EXPECT_FALSE(jpeg::ReadHeader(jpeg.data(), jpeg.size(), header).Failed());
+  return header.components;
+}
+
+TEST(JpegCodec, PicturesWithoutColourAreWrittenWithOneChannel) {
+  // A grey photo with a grey frame drawn around it, and the same with one red dot of text.
+  TBitmap32 grey(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const auto level = static_cast<std::uint8_t>(x * 3 + y);
+      grey.Pixel(x, y) = Color32(level, level, level);
+    }
+  grey.FillRectS(0, 0, 64, 4, Color32(200, 200, 200));
+  TBitmap32 dotted = grey;
+  dotted.Pixel(30, 30) = Color32(200, 20, 20);
+  test::TempFolder folder;
+  const auto viaStream = [](const TBitmap32& p) {
+    Bytes out;
+    WriteJpegStream(p, out, 90);
+    return out;
+  };
+  const auto viaInternal = [](const TBitmap32& p) {
+    TJPEGImage jpeg;
+    jpeg.Assign(p);
+    jpeg.CompressionQuality = 90;
+    jpeg.Compress();
+    Bytes out;
+    jpeg.SaveToStream(out);
+    return out;
+  };
+  const auto viaExif = [&](const TBitmap32& p) {
+    TimgData store;
+    EXPECT_TRUE(store.ReadMetadata(kData + "Canon_40D.jpg"));
+    store.WriteExifJpeg(p, 90, true, folder.File("exif.jpg"));
+    return test::ReadBytes(folder.File("exif.jpg"));
+  };
+  const struct {
+    const char* name;
+    std::function<Bytes(const TBitmap32&)> write;
+  } writers[] = {{"stream", viaStream}, {"internal", viaInternal}, {"with EXIF", viaExif}};
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    const Bytes greyFile = w.write(grey);
+    EXPECT_EQ(ComponentsOf(greyFile), 1);
+    EXPECT_EQ(ComponentsOf(w.write(dotted)), 3);
+    // Read back as grey RGB, close to what went in.
+    TBitmap32 back;
+    ASSERT_FALSE(jpeg::Decode(greyFile.data(), greyFile.size(), back).Failed());
+    EXPECT_TRUE(Near(back.Pixel(40, 20), grey.Pixel(40, 20), 4));
+    EXPECT_EQ(RedOf(back.Pixel(40, 20)), BlueOf(back.Pixel(40, 20)));
+  }
+  // One channel is smaller than three that say the same.
+  EXPECT_LT(viaStream(grey).size(), viaStream(dotted).size());
 }
 
 }  // namespace
