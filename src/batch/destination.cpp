@@ -30,34 +30,33 @@ void ApplyRadio(bool stored, bool& button, bool& partner) {
 
 }  // namespace
 
-DestinationOptions LoadDestinationOptions(const TIniFile& ini) {
-  DestinationOptions o;
-  o.dirSource = o.dirFixed = false;
-  o.namePrefix = o.nameCounter = false;
-  ApplyRadio(ini.ReadBool(kSection, "DirSource", true), o.dirSource, o.dirFixed);
-  ApplyRadio(ini.ReadBool(kSection, "DirFixed", false), o.dirFixed, o.dirSource);
-  o.destDir = ReadText(ini, "DestDir", "");
-  ApplyRadio(ini.ReadBool(kSection, "NamePrefix", true), o.namePrefix, o.nameCounter);
-  o.prefix = ReadText(ini, "Prefix", "comp_");
-  o.suffix = StringOp.ReplaceAll(ReadText(ini, "Suffix", ""), "#SP", " ");
-  ApplyRadio(ini.ReadBool(kSection, "NameCounter", false), o.nameCounter, o.namePrefix);
-  o.numberName = ReadText(ini, "NumberName", "Compressed_####");
-  o.startCounting = ini.ReadInteger(kSection, "StartCounting", 0);
-  o.keepFileDate = ini.ReadBool(kSection, "KeepFileDate", false);
-  return o;
+void DestinationOptions::Load(const TIniFile& ini) {
+  const DestinationOptions d;
+  dirSource = dirFixed = false;
+  namePrefix = nameCounter = false;
+  ApplyRadio(ini.ReadBool(kSection, "DirSource", d.dirSource), dirSource, dirFixed);
+  ApplyRadio(ini.ReadBool(kSection, "DirFixed", d.dirFixed), dirFixed, dirSource);
+  destDir = ReadText(ini, "DestDir", d.destDir);
+  ApplyRadio(ini.ReadBool(kSection, "NamePrefix", d.namePrefix), namePrefix, nameCounter);
+  prefix = ReadText(ini, "Prefix", d.prefix);
+  suffix = StringOp.ReplaceAll(ReadText(ini, "Suffix", d.suffix), "#SP", " ");
+  ApplyRadio(ini.ReadBool(kSection, "NameCounter", d.nameCounter), nameCounter, namePrefix);
+  numberName = ReadText(ini, "NumberName", d.numberName);
+  startCounting = ini.ReadInteger(kSection, "StartCounting", d.startCounting);
+  keepFileDate = ini.ReadBool(kSection, "KeepFileDate", d.keepFileDate);
 }
 
-void SaveDestinationOptions(TIniFile& ini, const DestinationOptions& o) {
-  ini.WriteBool(kSection, "DirSource", o.dirSource);
-  ini.WriteBool(kSection, "DirFixed", o.dirFixed);
-  ini.WriteString(kSection, "DestDir", o.destDir.toStdString());
-  ini.WriteBool(kSection, "NamePrefix", o.namePrefix);
-  ini.WriteString(kSection, "Prefix", o.prefix.toStdString());
-  ini.WriteString(kSection, "Suffix", StringOp.ReplaceAll(o.suffix, " ", "#SP").toStdString());
-  ini.WriteBool(kSection, "NameCounter", o.nameCounter);
-  ini.WriteString(kSection, "NumberName", o.numberName.toStdString());
-  ini.WriteInteger(kSection, "StartCounting", o.startCounting);
-  ini.WriteBool(kSection, "KeepFileDate", o.keepFileDate);
+void DestinationOptions::Save(TIniFile& ini) const {
+  ini.WriteBool(kSection, "DirSource", dirSource);
+  ini.WriteBool(kSection, "DirFixed", dirFixed);
+  ini.WriteString(kSection, "DestDir", destDir.toStdString());
+  ini.WriteBool(kSection, "NamePrefix", namePrefix);
+  ini.WriteString(kSection, "Prefix", prefix.toStdString());
+  ini.WriteString(kSection, "Suffix", StringOp.ReplaceAll(suffix, " ", "#SP").toStdString());
+  ini.WriteBool(kSection, "NameCounter", nameCounter);
+  ini.WriteString(kSection, "NumberName", numberName.toStdString());
+  ini.WriteInteger(kSection, "StartCounting", startCounting);
+  ini.WriteBool(kSection, "KeepFileDate", keepFileDate);
 }
 
 QString FolderPart(const QString& path) { return path.left(path.lastIndexOf('/') + 1); }

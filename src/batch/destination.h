@@ -19,12 +19,13 @@ struct DestinationOptions {
   QString numberName = "Compressed_####";
   int startCounting = 0;
   bool keepFileDate = false;
-};
 
-// Reads the section; radio pairs follow the buttons' rule (checking one unchecks the other,
-// so stored values naming both leave the second checked). "#SP" in the suffix is a blank.
-DestinationOptions LoadDestinationOptions(const TIniFile& ini);
-void SaveDestinationOptions(TIniFile& ini, const DestinationOptions& options);
+  // Reads the section; radio pairs follow the buttons' rule (checking one unchecks the other,
+  // so stored values naming both leave the second checked). "#SP" in the suffix is a blank.
+  void Load(const TIniFile& ini);
+  void Save(TIniFile& ini) const;
+  bool operator==(const DestinationOptions&) const = default;
+};
 
 // The destination path for a source, before the existence check: folder, name by prefix and
 // suffix or by counter (which advances counter), extension replaced by ".jpg".

@@ -263,13 +263,15 @@ void TfrmConvertOpt::LoadDestinationSettings() {
   } reset{Loading};
   if (frmRessource == nullptr) return;  // no settings file: the designed defaults stay
   const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
-  SetOptions(LoadDestinationOptions(ini));
+  DestinationOptions stored;
+  stored.Load(ini);
+  SetOptions(stored);
 }
 
 void TfrmConvertOpt::SaveDestinationSettings() {
   if (frmRessource == nullptr) return;
   TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
-  SaveDestinationOptions(ini, Options());
+  Options().Save(ini);
 }
 
 QString TfrmConvertOpt::BuildDestinationName(const QString& source) {

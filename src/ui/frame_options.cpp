@@ -17,6 +17,7 @@
 #include "app/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
+#include "batch/frame_settings.h"
 #include "ui/color_swatch.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"
@@ -344,63 +345,50 @@ void TfrmFrameOpt::cbFrameInsideClick() {
 
 void TfrmFrameOpt::LoadSettings() {
   const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
-  cbFrameInside->setChecked(ini.ReadBool("FrameMain", "Inside", true));
-  gaugeTransBig->setValue(ini.ReadInteger("FrameMain", "TransValue", 128));
-  GaugeTransSmall->setValue(ini.ReadInteger("FrameMain", "TransValueSmall", 128));
-  cbBlur->setChecked(ini.ReadBool("FrameMain", "Blur", false));
-  gaugeBlurRadius->setValue(ini.ReadInteger("FrameMain", "BlurValue", 3));
-  cbBigFrame->setChecked(ini.ReadBool("FrameMain", "BigFrame", true));
-  cbSmallFrame->setChecked(ini.ReadBool("FrameMain", "SmallFrame", true));
-  // Radio buttons of one group: setting one releases the other; a file that sets neither
-  // leaves both released, and the widths then keep their last values.
-  const bool inPixel = ini.ReadBool("FrameMain", "InPixel", false);
-  const bool inPercent = ini.ReadBool("FrameMain", "InPercent", true);
-  if (!inPixel && !inPercent) {
+  FrameSettings stored;
+  stored.Load(ini);
+  SetSettings(stored);
+  ReadWindowBounds(ini, "FrameMainFormPos", *this);
+}
+
+void TfrmFrameOpt::SaveSettings() {
+  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  Settings().Save(ini);
+  WriteWindowBounds(ini, "FrameMainFormPos", *this);
+}
+
+FrameSettings TfrmFrameOpt::Settings() const { return FrameSettings::From(ReadOptions()); }
+
+void TfrmFrameOpt::SetSettings(const FrameSettings& s) {
+  cbFrameInside->setChecked(s.inside);
+  gaugeTransBig->setValue(s.transValue);
+  GaugeTransSmall->setValue(s.transValueSmall);
+  cbBlur->setChecked(s.blur);
+  gaugeBlurRadius->setValue(s.blurValue);
+  cbBigFrame->setChecked(s.bigFrame);
+  cbSmallFrame->setChecked(s.smallFrame);
+  // Radio buttons of one group: a file that sets neither leaves both released, and the
+  // widths then keep their last values.
+  if (!s.inPixel && !s.inPercent) {
     for (QRadioButton* rb : {rbPixel, rbPercent}) {
       rb->setAutoExclusive(false);
       rb->setChecked(false);
       rb->setAutoExclusive(true);
     }
   }
-  if (inPixel) rbPixel->setChecked(true);
-  if (inPercent) rbPercent->setChecked(true);
-  SetBigColor(static_cast<TColor32>(ini.ReadInteger("Frame0", "Color", -16777216)));
-  dfTopBig->SetValue(ReadDecimal(ini, "Frame0", "Top", 3));
-  dfLeftBig->SetValue(ReadDecimal(ini, "Frame0", "Left", 3));
-  dfRightBig->SetValue(ReadDecimal(ini, "Frame0", "Right", 3));
-  dfBottomBig->SetValue(ReadDecimal(ini, "Frame0", "Bottom", 3));
-  SetSmallColor(static_cast<TColor32>(ini.ReadInteger("Frame1", "Color", -1)));
-  dfTopSmall->SetValue(ReadDecimal(ini, "Frame1", "Top", 0.3));
-  dfLeftSmall->SetValue(ReadDecimal(ini, "Frame1", "Left", 0.3));
-  dfRightSmall->SetValue(ReadDecimal(ini, "Frame1", "Right", 0.3));
-  dfBottomSmall->SetValue(ReadDecimal(ini, "Frame1", "Bottom", 0.3));
-  dfDistSmall->SetValue(ReadDecimal(ini, "Frame1", "Distance", 2));
-  ReadWindowBounds(ini, "FrameMainFormPos", *this);
-}
-
-void TfrmFrameOpt::SaveSettings() {
-  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
-  ini.WriteBool("FrameMain", "Inside", cbFrameInside->isChecked());
-  ini.WriteInteger("FrameMain", "TransValue", gaugeTransBig->value());
-  ini.WriteInteger("FrameMain", "TransValueSmall", GaugeTransSmall->value());
-  ini.WriteBool("FrameMain", "Blur", cbBlur->isChecked());
-  ini.WriteInteger("FrameMain", "BlurValue", gaugeBlurRadius->value());
-  ini.WriteBool("FrameMain", "BigFrame", cbBigFrame->isChecked());
-  ini.WriteBool("FrameMain", "SmallFrame", cbSmallFrame->isChecked());
-  ini.WriteBool("FrameMain", "InPixel", rbPixel->isChecked());
-  ini.WriteBool("FrameMain", "InPercent", rbPercent->isChecked());
-  ini.WriteInteger("Frame0", "Color", static_cast<int>(BigColor));
-  WriteDecimal(ini, "Frame0", "Top", ValueOf(dfTopBig));
-  WriteDecimal(ini, "Frame0", "Left", ValueOf(dfLeftBig));
-  WriteDecimal(ini, "Frame0", "Right", ValueOf(dfRightBig));
-  WriteDecimal(ini, "Frame0", "Bottom", ValueOf(dfBottomBig));
-  ini.WriteInteger("Frame1", "Color", static_cast<int>(SmallColor));
-  WriteDecimal(ini, "Frame1", "Top", ValueOf(dfTopSmall));
-  WriteDecimal(ini, "Frame1", "Left", ValueOf(dfLeftSmall));
-  WriteDecimal(ini, "Frame1", "Right", ValueOf(dfRightSmall));
-  WriteDecimal(ini, "Frame1", "Bottom", ValueOf(dfBottomSmall));
-  WriteDecimal(ini, "Frame1", "Distance", ValueOf(dfDistSmall));
-  WriteWindowBounds(ini, "FrameMainFormPos", *this);
+  if (s.inPixel) rbPixel->setChecked(true);
+  if (s.inPercent) rbPercent->setChecked(true);
+  SetBigColor(s.bigColor);
+  dfTopBig->SetValue(s.bigTop);
+  dfLeftBig->SetValue(s.bigLeft);
+  dfRightBig->SetValue(s.bigRight);
+  dfBottomBig->SetValue(s.bigBottom);
+  SetSmallColor(s.smallColor);
+  dfTopSmall->SetValue(s.smallTop);
+  dfLeftSmall->SetValue(s.smallLeft);
+  dfRightSmall->SetValue(s.smallRight);
+  dfBottomSmall->SetValue(s.smallBottom);
+  dfDistSmall->SetValue(s.smallDistance);
 }
 
 }  // namespace sw

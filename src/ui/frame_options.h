@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "batch/frame_settings.h"
 #include "decorations/frame.h"
 
 class QCheckBox;
@@ -45,6 +46,9 @@ class TfrmFrameOpt : public QDialog {
   void SetSmallColor(TColor32 color);
   // The controls as a plain description of the frame.
   FrameOptions ReadOptions() const;
+  // The controls as the stored settings, and back.
+  FrameSettings Settings() const;
+  void SetSettings(const FrameSettings& settings);
 
   TColor32 BigColor = 0xFF000000;
   TColor32 SmallColor = 0xFFFFFFFF;

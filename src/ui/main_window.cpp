@@ -27,6 +27,7 @@
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
+#include "batch/main_settings.h"
 #include "pipeline/formats/load_picture.h"
 #include "ui/about.h"
 #include "ui/file_list_view.h"
@@ -393,42 +394,55 @@ void TForm1::UpdateOptionFields() {
 }
 
 void TForm1::LoadMainSettings() {
-  LoadingSettings = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{LoadingSettings};
   const TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
-  // Setting a check box runs its handler as a click would.
-  const auto check = [](QCheckBox* box, bool on) {
-    if (box->isChecked() != on) box->click();
-  };
-  check(cbResize, ini.ReadBool("Main", "Resize", false));
-  dfWidth->SetValue(ini.ReadInteger("Main", "ResizeWidth", 0));
-  dfHeight->SetValue(ini.ReadInteger("Main", "ResizeHeight", 0));
-  tbSharpen->setValue(ini.ReadInteger("Main", "Sharpen", 0));
-  check(cbReduce, ini.ReadBool("Main", "Reduce", false));
-  dfSizeKB->SetValue(ini.ReadInteger("Main", "ReduceToKB", 0));
-  check(cbFrame, ini.ReadBool("Main", "Frame", false));
-  check(cbText, ini.ReadBool("Main", "Text", false));
-  cbExif->setChecked(ini.ReadBool("Main", "Exif", true));
-  InternalJpeg = ini.ReadBool("Main", "InternalJPG", false);
+  MainSettings stored;
+  stored.Load(ini);
+  SetMainSettings(stored);
   ReadWindowBounds(ini, "MainFormPos", *this);
 }
 
 void TForm1::SaveMainSettings() {
   TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
-  ini.WriteBool("Main", "Resize", cbResize->isChecked());
-  ini.WriteInteger("Main", "ResizeWidth", dfWidth->AsInteger());
-  ini.WriteInteger("Main", "ResizeHeight", dfHeight->AsInteger());
-  ini.WriteInteger("Main", "Sharpen", tbSharpen->value());
-  ini.WriteBool("Main", "Reduce", cbReduce->isChecked());
-  ini.WriteInteger("Main", "ReduceToKB", dfSizeKB->AsInteger());
-  ini.WriteBool("Main", "Frame", cbFrame->isChecked());
-  ini.WriteBool("Main", "Text", cbText->isChecked());
-  ini.WriteBool("Main", "Exif", cbExif->isChecked());
-  ini.WriteBool("Main", "InternalJPG", InternalJpeg);
+  ReadMainSettings().Save(ini);
   WriteWindowBounds(ini, "MainFormPos", *this);
+}
+
+MainSettings TForm1::ReadMainSettings() const {
+  MainSettings s = mainSettings_;  // keeps what no control shows
+  s.resize = cbResize->isChecked();
+  s.resizeWidth = dfWidth->AsInteger();
+  s.resizeHeight = dfHeight->AsInteger();
+  s.sharpen = tbSharpen->value();
+  s.reduce = cbReduce->isChecked();
+  s.reduceToKB = dfSizeKB->AsInteger();
+  s.frame = cbFrame->isChecked();
+  s.text = cbText->isChecked();
+  s.exif = cbExif->isChecked();
+  s.internalJpeg = InternalJpeg;
+  return s;
+}
+
+void TForm1::SetMainSettings(const MainSettings& s) {
+  LoadingSettings = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{LoadingSettings};
+  mainSettings_ = s;
+  // Setting a check box runs its handler as a click would.
+  const auto check = [](QCheckBox* box, bool on) {
+    if (box->isChecked() != on) box->click();
+  };
+  check(cbResize, s.resize);
+  dfWidth->SetValue(s.resizeWidth);
+  dfHeight->SetValue(s.resizeHeight);
+  tbSharpen->setValue(s.sharpen);
+  check(cbReduce, s.reduce);
+  dfSizeKB->SetValue(s.reduceToKB);
+  check(cbFrame, s.frame);
+  check(cbText, s.text);
+  cbExif->setChecked(s.exif);
+  InternalJpeg = s.internalJpeg;
 }
 
 void TForm1::SaveAllSettings() {

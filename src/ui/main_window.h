@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "batch/main_settings.h"
 #include "pipeline/bitmap32.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/processing/prepare.h"
@@ -65,6 +66,9 @@ class TForm1 : public QMainWindow {
   void UpdateOptionFields();
   void LoadMainSettings();
   void SaveMainSettings();
+  // The option panel as the stored settings, and back.
+  MainSettings ReadMainSettings() const;
+  void SetMainSettings(const MainSettings& settings);
   void SaveAllSettings();
   void LoadAllSettings();
 
@@ -178,6 +182,7 @@ class TForm1 : public QMainWindow {
   TfrmFrameOpt* frmFrameOpt_ = nullptr;
   TfrmTextOpt* frmTextOpt_ = nullptr;
   TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
+  MainSettings mainSettings_;  // the last loaded, for the keys no control shows
   bool shown_ = false;
   int exitCode_ = 0;
   int batchConverted_ = 0;  // of the last run

@@ -24,6 +24,7 @@
 #include "app/multilanguage.h"
 #include "app/ressource.h"
 #include "batch/string_op.h"
+#include "batch/text_settings.h"
 #include "decorations/text_layer.h"
 #include "ui/color_swatch.h"
 #include "ui/image_view.h"
@@ -390,33 +391,7 @@ void TfrmTextOpt::DrawTextLayer(TImgView32* view) {
   view->Layers().BringToFront(TextLayer);
   TDFLayerText& layer = *TextLayer;
   const TBitmap32& picture = view->Bitmap();
-  layer.Location.Left = 0;
-  layer.Location.Right = static_cast<float>(picture.Width());
-  if (pbTop->isChecked() || pbBottom->isChecked()) {
-    layer.Location.Top = 0;
-    layer.Location.Bottom = static_cast<float>(picture.Height());
-  }
-  layer.OffsetX = dfTextOffX->AsInteger();
-  layer.OffsetY = dfTextOffY->AsInteger();
-  layer.Text = StringOp.ReplaceAll(MemoText(), kLF, QString());
-  layer.Font.Name = cmbFont->currentText();
-  layer.Font.Size = FontSize();
-  layer.Font.Alpha = tbAlpha->value();
-  layer.Font.Color = bmpColFont->Color();
-  layer.Font.Style = (pbStyleBold->isChecked() ? TFontRec::Bold : 0) |
-                     (pbStyleItalic->isChecked() ? TFontRec::Italic : 0) |
-                     (pbStyleUnder->isChecked() ? TFontRec::Underline : 0);
-  layer.AALevel = cbSmooth->isChecked() ? 4 : 0;
-  if (pbLeft->isChecked()) layer.HorzAlign = 0;
-  if (pbCenter->isChecked()) layer.HorzAlign = 2;
-  if (pbRight->isChecked()) layer.HorzAlign = 1;
-  if (pbTop->isChecked()) layer.VertAlign = 0;
-  if (pbBottom->isChecked()) layer.VertAlign = 2;
-  layer.Shadow.Enabled = cbShadow->isChecked();
-  layer.Shadow.OffsetX = dfShadowOffX->AsInteger();
-  layer.Shadow.OffsetY = dfShadowOffY->AsInteger();
-  layer.Shadow.Alpha = tbShadowAlpha->value();
-  layer.Shadow.Color = bmpColShadow->Color();
+  Settings().ApplyTo(layer, picture.Width(), picture.Height());
   layer.NeedsRedraw = true;
   layer.Redraw();
   view->Changed();
@@ -444,64 +419,59 @@ void TfrmTextOpt::bmpColFontClick(TColorSwatch* swatch) {
 
 void TfrmTextOpt::LoadSettings() {
   const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
-  const auto text = [&](const char* key, const char* value) {
-    return QString::fromStdString(ini.ReadString("TextMain", key, value));
-  };
-  const auto number = [&](const char* key, int value) {
-    return ini.ReadInteger("TextMain", key, value);
-  };
-  const QString stored = text("Text", "");
-  const QString fontName = text("FontName", "Arial");
-  const int size = number("FontSize", 10);
-  const QString style = text("FontStyle", "");
-  FontColor = static_cast<TColor32>(number("FontColor", -1));
-  tbAlpha->setValue(number("FontAlpha", 255));
-  const QString align = text("Align", "LB");
-  dfTextOffX->SetValue(number("OffX", 5));
-  dfTextOffY->SetValue(number("OffY", 5));
-  cbShadow->setChecked(ini.ReadBool("TextMain", "Shadow", true));
-  ShadowColor = static_cast<TColor32>(number("ShadowColor", -16777216));
-  tbShadowAlpha->setValue(number("ShadowAlpha", 200));
-  dfShadowOffX->SetValue(number("ShadowOffX", 5));
-  dfShadowOffY->SetValue(number("ShadowOffY", 5));
-  gaugeBlurRadius->setValue(number("ShadowBlur", 3));
-  const int smooth = number("Smooth", 4);
-
-  cmbFont->setEditText(fontName);
-  bmpColFont->Fill(FontColor);
-  bmpColShadow->Fill(ShadowColor);
+  TextSettings stored;
+  stored.Load(ini);
   ReadWindowBounds(ini, "TextMainFormPos", *this);
-  SetMemoText(StringOp.ReplaceAll(stored, "#CR", kCR + kLF));
-  ApplyStyleLetters(style);
-  ApplyAlignLetters(align);
-  const int index = cmbSize->findText(QString::number(size));
-  cmbSize->setCurrentIndex(index >= 0 ? index : 11);
-  cbSmooth->setChecked(smooth > 0);
+  SetSettings(stored);
 }
 
 void TfrmTextOpt::SaveSettings() {
   TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
-  const QString encoded = StringOp.ReplaceAll(StringOp.ReplaceAll(MemoText(), kCR, "#CR"), kLF, "");
-  const auto text = [&](const char* key, const QString& value) {
-    ini.WriteString("TextMain", key, value.toStdString());
-  };
-  text("Text", encoded);
-  text("FontName", cmbFont->currentText());
-  ini.WriteInteger("TextMain", "FontSize", FontSize());
-  text("FontStyle", StyleLetters());
-  ini.WriteInteger("TextMain", "FontColor", static_cast<int>(FontColor));
-  ini.WriteInteger("TextMain", "FontAlpha", tbAlpha->value());
-  text("Align", AlignLetters());
-  ini.WriteInteger("TextMain", "OffX", dfTextOffX->AsInteger());
-  ini.WriteInteger("TextMain", "OffY", dfTextOffY->AsInteger());
-  ini.WriteBool("TextMain", "Shadow", cbShadow->isChecked());
-  ini.WriteInteger("TextMain", "ShadowColor", static_cast<int>(ShadowColor));
-  ini.WriteInteger("TextMain", "ShadowAlpha", tbShadowAlpha->value());
-  ini.WriteInteger("TextMain", "ShadowOffX", dfShadowOffX->AsInteger());
-  ini.WriteInteger("TextMain", "ShadowOffY", dfShadowOffY->AsInteger());
-  ini.WriteInteger("TextMain", "ShadowBlur", gaugeBlurRadius->value());
-  ini.WriteInteger("TextMain", "Smooth", cbSmooth->isChecked() ? 4 : 0);
+  Settings().Save(ini);
   WriteWindowBounds(ini, "TextMainFormPos", *this);
+}
+
+TextSettings TfrmTextOpt::Settings() const {
+  TextSettings s;
+  s.text = MemoText();
+  s.fontName = cmbFont->currentText();
+  s.fontSize = FontSize();
+  s.fontStyle = StyleLetters();
+  s.fontColor = FontColor;
+  s.fontAlpha = tbAlpha->value();
+  s.align = AlignLetters();
+  s.offX = dfTextOffX->AsInteger();
+  s.offY = dfTextOffY->AsInteger();
+  s.shadow = cbShadow->isChecked();
+  s.shadowColor = ShadowColor;
+  s.shadowAlpha = tbShadowAlpha->value();
+  s.shadowOffX = dfShadowOffX->AsInteger();
+  s.shadowOffY = dfShadowOffY->AsInteger();
+  s.shadowBlur = gaugeBlurRadius->value();
+  s.smooth = cbSmooth->isChecked() ? 4 : 0;
+  return s;
+}
+
+void TfrmTextOpt::SetSettings(const TextSettings& s) {
+  FontColor = s.fontColor;
+  tbAlpha->setValue(s.fontAlpha);
+  dfTextOffX->SetValue(s.offX);
+  dfTextOffY->SetValue(s.offY);
+  cbShadow->setChecked(s.shadow);
+  ShadowColor = s.shadowColor;
+  tbShadowAlpha->setValue(s.shadowAlpha);
+  dfShadowOffX->SetValue(s.shadowOffX);
+  dfShadowOffY->SetValue(s.shadowOffY);
+  gaugeBlurRadius->setValue(s.shadowBlur);
+  cmbFont->setEditText(s.fontName);
+  bmpColFont->Fill(FontColor);
+  bmpColShadow->Fill(ShadowColor);
+  SetMemoText(s.text);
+  ApplyStyleLetters(s.fontStyle);
+  ApplyAlignLetters(s.align);
+  const int index = cmbSize->findText(QString::number(s.fontSize));
+  cmbSize->setCurrentIndex(index >= 0 ? index : 11);
+  cbSmooth->setChecked(s.smooth > 0);
 }
 
 }  // namespace sw

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "batch/text_settings.h"
 #include "pipeline/bitmap32.h"
 
 class QButtonGroup;
@@ -41,6 +42,9 @@ class TfrmTextOpt : public QDialog {
   void DrawTextLayer(TImgView32* view);
   void LoadSettings();
   void SaveSettings();
+  // The controls as the stored settings, and back.
+  TextSettings Settings() const;
+  void SetSettings(const TextSettings& settings);
 
   // The memo's text with lines ended by CR LF.
   QString MemoText() const;

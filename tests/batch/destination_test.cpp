@@ -86,14 +86,17 @@ TEST(Destination, CounterWrapsAtItsLargestValue) {
 TEST(Destination, SettingsRoundTrip) {
   test::TempFolder folder;
   TIniFile ini(folder.File("s.ini"));
-  EXPECT_EQ(LoadDestinationOptions(ini).prefix, "comp_");
+  DestinationOptions fresh;
+  fresh.Load(ini);
+  EXPECT_EQ(fresh.prefix, "comp_");
   DestinationOptions o = Counter("N_##");
   o.suffix = " small";
   o.prefix = "pre ";
   o.startCounting = 44;
-  SaveDestinationOptions(ini, o);
+  o.Save(ini);
   EXPECT_EQ(ini.ReadString("Destination", "Suffix", ""), "#SPsmall");
-  const auto back = LoadDestinationOptions(TIniFile(folder.File("s.ini")));
+  DestinationOptions back;
+  back.Load(TIniFile(folder.File("s.ini")));
   EXPECT_EQ(back.suffix, " small");
   EXPECT_EQ(back.prefix, "pre");  // a trailing blank of the prefix is lost
   EXPECT_TRUE(back.nameCounter);
@@ -117,7 +120,8 @@ TEST(Destination, StoredRadioValuesFollowTheButtons) {
     SCOPED_TRACE(c.text);
     TIniFile ini("unused");
     ini.SetText(std::string("[Destination]\n") + c.text);
-    const auto o = LoadDestinationOptions(ini);
+    DestinationOptions o;
+    o.Load(ini);
     EXPECT_EQ(o.dirSource, c.dirSource);
     EXPECT_EQ(o.dirFixed, c.dirFixed);
   }

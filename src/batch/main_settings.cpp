@@ -1,0 +1,44 @@
+#include "batch/main_settings.h"
+
+#include <algorithm>
+
+#include "app/ini_file.h"
+
+namespace sw {
+namespace {
+
+constexpr const char* kSection = "Main";
+// More workers than this only cost memory.
+constexpr int kMaxThreads = 64;
+
+}  // namespace
+
+void MainSettings::Load(const TIniFile& ini) {
+  const MainSettings d;
+  resize = ini.ReadBool(kSection, "Resize", d.resize);
+  resizeWidth = ini.ReadInteger(kSection, "ResizeWidth", d.resizeWidth);
+  resizeHeight = ini.ReadInteger(kSection, "ResizeHeight", d.resizeHeight);
+  sharpen = ini.ReadInteger(kSection, "Sharpen", d.sharpen);
+  reduce = ini.ReadBool(kSection, "Reduce", d.reduce);
+  reduceToKB = ini.ReadInteger(kSection, "ReduceToKB", d.reduceToKB);
+  frame = ini.ReadBool(kSection, "Frame", d.frame);
+  text = ini.ReadBool(kSection, "Text", d.text);
+  exif = ini.ReadBool(kSection, "Exif", d.exif);
+  internalJpeg = ini.ReadBool(kSection, "InternalJPG", d.internalJpeg);
+  threads = std::clamp(ini.ReadInteger(kSection, "Threads", d.threads), 0, kMaxThreads);
+}
+
+void MainSettings::Save(TIniFile& ini) const {
+  ini.WriteBool(kSection, "Resize", resize);
+  ini.WriteInteger(kSection, "ResizeWidth", resizeWidth);
+  ini.WriteInteger(kSection, "ResizeHeight", resizeHeight);
+  ini.WriteInteger(kSection, "Sharpen", sharpen);
+  ini.WriteBool(kSection, "Reduce", reduce);
+  ini.WriteInteger(kSection, "ReduceToKB", reduceToKB);
+  ini.WriteBool(kSection, "Frame", frame);
+  ini.WriteBool(kSection, "Text", text);
+  ini.WriteBool(kSection, "Exif", exif);
+  ini.WriteBool(kSection, "InternalJPG", internalJpeg);
+}
+
+}  // namespace sw

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace sw {
+
+class TIniFile;
+
+// The picture options of the "Main" section: what the main window's option panel shows and
+// what every job needs besides the decorations. The defaults are those of a missing key.
+struct MainSettings {
+  bool resize = false;  // "Resize"
+  int resizeWidth = 0;  // "ResizeWidth"
+  int resizeHeight = 0;
+  int sharpen = 0;         // "Sharpen": slider position 0..300, the amount is sharpen / 100
+  bool reduce = false;     // "Reduce": search the quality for the size limit
+  int reduceToKB = 0;      // "ReduceToKB"
+  bool frame = false;      // "Frame"
+  bool text = false;       // "Text"
+  bool exif = true;        // "Exif": keep the metadata segments
+  bool internalJpeg = false;  // "InternalJPG": the encoder path with libjpeg's default tables
+  // "Threads": worker threads of a batch run, 0 for one per processor. Read only: the program
+  // never writes it, so files without it stay as they are.
+  int threads = 0;
+
+  void Load(const TIniFile& ini);
+  void Save(TIniFile& ini) const;
+  bool operator==(const MainSettings&) const = default;
+};
+
+}  // namespace sw
