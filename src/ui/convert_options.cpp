@@ -319,7 +319,10 @@ void TfrmConvertOpt::dfDestDirChange() {
 }
 
 void TfrmConvertOpt::pbDestDirClick() {
-  QString folder = FolderPart(dfDestDir->text());
+  // The chooser gives folders without a closing "/": such a folder opens as itself, not at
+  // its parent.
+  const QString typed = dfDestDir->text();
+  QString folder = QFileInfo(typed).isDir() ? typed : FolderPart(typed);
   if (folder.isEmpty()) folder = QString::fromStdString(ProgramFolder());
   if (!ChooseFolder(Str7, QString(), folder)) return;
   rbDirFixed->setFocus();
@@ -335,6 +338,8 @@ void TfrmConvertOpt::pbStartClick() {
 void TfrmConvertOpt::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   RunGuarded([this] { Multilanguage1->Translate(); });
+  // A fixed dialog: its designed size, or more when the language's captions need it.
+  setFixedSize(QSize(536, 305).expandedTo(layout()->sizeHint()));
   if (parentWidget() != nullptr) {
     move(parentWidget()->window()->frameGeometry().center() - rect().center());
   }

@@ -1,14 +1,44 @@
 #include "ui/file_list_view.h"
 
+#include <QAbstractItemView>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QToolTip>
 #include <QUrl>
 
+#include "app/ini_file.h"
+
 namespace sw {
+namespace {
+
+constexpr const char* kColumnsKey = "FileColumns";
+
+}  // namespace
+
+QString TFileNameDelegate::NameThenFolder(const QString& path) {
+  const auto slash = path.lastIndexOf('/');
+  if (slash < 0) return path;
+  const QString folder = slash == 0 ? QString("/") : path.left(slash);
+  return path.mid(slash + 1) + QString::fromUtf8(" \u2014 ") + folder;
+}
+
+QString TFileNameDelegate::displayText(const QVariant& value, const QLocale&) const {
+  return NameThenFolder(value.toString());
+}
+
+bool TFileNameDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid()) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+  return true;
+}
 
 TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(3);
@@ -25,7 +55,9 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   header()->setDefaultAlignment(Qt::AlignLeft);
   headerItem()->setTextAlignment(1, Qt::AlignHCenter);
   headerItem()->setTextAlignment(2, Qt::AlignRight);
-  setColumnWidth(0, 120);
+  setItemDelegateForColumn(0, new TFileNameDelegate(this));
+  // Wide enough for a file name and the start of its folder.
+  setColumnWidth(0, 160);
   viewport()->installEventFilter(this);
   setColumnWidth(1, 90);
   setColumnWidth(2, 70);
@@ -46,6 +78,26 @@ QStringList TFileListView::Captions() const {
   QStringList captions;
   for (int i = 0; i < topLevelItemCount(); ++i) captions << topLevelItem(i)->text(0);
   return captions;
+}
+
+void TFileListView::ReadColumnWidths(const TIniFile& ini, std::string_view section) {
+  const QStringList parts =
+      QString::fromStdString(ini.ReadString(section, kColumnsKey, "")).split(',');
+  if (parts.size() != columnCount()) return;
+  QList<int> widths;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const int width = part.trimmed().toInt(&ok);
+    if (!ok || width < 0 || width > 4000) return;
+    widths << width;
+  }
+  for (int i = 0; i < columnCount(); ++i) setColumnWidth(i, widths[i]);
+}
+
+void TFileListView::WriteColumnWidths(TIniFile& ini, std::string_view section) const {
+  QStringList widths;
+  for (int i = 0; i < columnCount(); ++i) widths << QString::number(columnWidth(i));
+  ini.WriteString(section, kColumnsKey, widths.join(',').toStdString());
 }
 
 bool TFileListView::eventFilter(QObject* watched, QEvent* event) {

@@ -1,11 +1,31 @@
 #pragma once
 
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <string_view>
 
 class QMimeData;
 
 namespace sw {
+
+class TIniFile;
+
+// Shows an entry's full path as its file name with the folder after it, so that entries of
+// one folder differ at their start; the full path is the tooltip.
+class TFileNameDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+
+  // "photo.jpg — /home/ann/Pictures" for "/home/ann/Pictures/photo.jpg"; a name without
+  // folder stays as it is.
+  static QString NameThenFolder(const QString& path);
+};
 
 // The file list: full paths with their picture size and file size, several entries
 // selectable, files dropped from a file manager handed on in order.
@@ -20,6 +40,11 @@ class TFileListView : public QTreeWidget {
 
   // The captions (full paths) of every entry, in list order.
   QStringList Captions() const;
+
+  // The column widths under the key "FileColumns" ("150,90,70"); a missing or damaged value
+  // keeps the present widths.
+  void ReadColumnWidths(const TIniFile& ini, std::string_view section);
+  void WriteColumnWidths(TIniFile& ini, std::string_view section) const;
 
  signals:
   void filesDropped(const QStringList& names);

@@ -36,6 +36,7 @@
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
 #include "ui/option_settings.h"
+#include "ui/picture_file_dialog.h"
 #include "ui/setting_browser.h"
 #include "ui/text_options.h"
 
@@ -399,12 +400,14 @@ void TForm1::LoadMainSettings() {
   stored.Load(ini);
   SetMainSettings(stored);
   ReadWindowBounds(ini, "MainFormPos", *this);
+  lvFiles->ReadColumnWidths(ini, "MainFormPos");
 }
 
 void TForm1::SaveMainSettings() {
   TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
   ReadMainSettings().Save(ini);
   WriteWindowBounds(ini, "MainFormPos", *this);
+  lvFiles->WriteColumnWidths(ini, "MainFormPos");
 }
 
 MainSettings TForm1::ReadMainSettings() const {
@@ -498,7 +501,14 @@ void TForm1::tbSharpenChange() {
 }
 
 void TForm1::labSharpenValClick() {
-  const QPoint at = labSharpenVal->mapTo(dfSharpen->parentWidget(), QPoint(0, -4));
+  // The field lies over the value, kept inside the options panel (the splitter would cut it
+  // off) and wide enough for the largest value.
+  QWidget* panel = dfSharpen->parentWidget();
+  const int width = std::max(57, dfSharpen->fontMetrics().horizontalAdvance(QLocale().toString(3.0, 'f', 2)) +
+                                     dfSharpen->width() - dfSharpen->contentsRect().width() + 12);
+  dfSharpen->setFixedWidth(std::min(width, panel->width()));
+  QPoint at = labSharpenVal->mapTo(panel, QPoint(0, -4));
+  at.setX(std::clamp(at.x(), 0, std::max(0, panel->width() - dfSharpen->width())));
   dfSharpen->move(at);
   dfSharpen->SetValue(tbSharpen->value() / 100.0);
   dfSharpen->show();
@@ -536,9 +546,7 @@ void TForm1::GaugeBarZoomChange() {
 }
 
 void TForm1::acAddFilesExecute() {
-  const QStringList names = QFileDialog::getOpenFileNames(
-      this, QString(), QString(), QtFilters(kOpenFilter).join(";;"));
-  AddFiles(names);
+  AddFiles(TPictureFileDialog::GetOpenFileNames(this, QtFilters(kOpenFilter).join(";;")));
 }
 
 void TForm1::acAboutExecute() {

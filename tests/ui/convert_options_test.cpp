@@ -326,10 +326,13 @@ TEST_F(ConvertOptionsTest, FolderButtonStartsNearTheTypedFolder) {
     QString start;
     bool choose;
   };
+  std::filesystem::create_directories(folder.File("pics/out"));
   const Case cases[] = {
       {"", Q(folder.Path()), true},
       {"/a/b/c", "/a/b/", true},
       {"/a/b/c", "/a/b/", false},
+      {Pics("out"), Pics("out"), false},  // a chosen folder opens as itself
+      {Pics("out/"), Pics("out/"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
