@@ -17,6 +17,8 @@ namespace sw {
 namespace {
 
 constexpr const char* kColumnsKey = "FileColumns";
+// Wide enough for a file name and the start of its folder; picture size; file size.
+constexpr int kDefaultWidths[] = {160, 90, 70};
 
 }  // namespace
 
@@ -56,11 +58,8 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   headerItem()->setTextAlignment(1, Qt::AlignHCenter);
   headerItem()->setTextAlignment(2, Qt::AlignRight);
   setItemDelegateForColumn(0, new TFileNameDelegate(this));
-  // Wide enough for a file name and the start of its folder.
-  setColumnWidth(0, 160);
   viewport()->installEventFilter(this);
-  setColumnWidth(1, 90);
-  setColumnWidth(2, 70);
+  for (int i = 0; i < 3; ++i) setColumnWidth(i, kDefaultWidths[i]);
 }
 
 QStringList TFileListView::DroppedFiles(const QMimeData& data, Qt::DropActions actions) {
@@ -96,7 +95,13 @@ void TFileListView::ReadColumnWidths(const TIniFile& ini, std::string_view secti
 
 void TFileListView::WriteColumnWidths(TIniFile& ini, std::string_view section) const {
   QStringList widths;
-  for (int i = 0; i < columnCount(); ++i) widths << QString::number(columnWidth(i));
+  bool designed = true;
+  for (int i = 0; i < columnCount(); ++i) {
+    widths << QString::number(columnWidth(i));
+    designed = designed && columnWidth(i) == kDefaultWidths[i];
+  }
+  // A settings file that never held the key stays as it was while the widths are the designed.
+  if (designed && !ini.ValueExists(section, kColumnsKey)) return;
   ini.WriteString(section, kColumnsKey, widths.join(',').toStdString());
 }
 
