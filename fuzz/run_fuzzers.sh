@@ -8,7 +8,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=($(sed -n 's/^shrinkwell_add_fuzzer(\([a-z0-9_]*\).*/\1/p' fuzz/CMakeLists.txt))
+  targets=($(sed -n 's/^shrinkwell_add_\(format_\)\{0,1\}fuzzer(\([a-z0-9_]*\).*/\2/p' fuzz/CMakeLists.txt))
 fi
 
 command -v clang++ >/dev/null || scripts/deps.sh clang

@@ -37,29 +37,12 @@
 #include "ui/numeric_edit.h"
 #include "ui/option_settings.h"
 #include "ui/picture_file_dialog.h"
+#include "ui/picture_filter.h"
 #include "ui/setting_browser.h"
 #include "ui/text_options.h"
 
 namespace sw {
 namespace {
-
-// The open dialog's filter, as pairs of description and pattern separated by "|".
-constexpr const char* kOpenFilter =
-    "Alle (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG-Grafikdatei (*.jpg)|*.jpg|"
-    "JPEG-Grafikdatei (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
-
-// "Text (*.a;*.b)|*.a;*.b|..." as Qt name filters: "Text (*.a *.b)".
-QStringList QtFilters(const QString& filter) {
-  const QStringList parts = filter.split('|');
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString description = parts[i];
-    const int open = description.indexOf('(');
-    if (open >= 0) description.truncate(open);
-    filters << description.trimmed() + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-  }
-  return filters;
-}
 
 // Option windows are not modal; showing one again brings it forward.
 void ShowOptionWindow(QWidget* window) {
@@ -546,7 +529,7 @@ void TForm1::GaugeBarZoomChange() {
 }
 
 void TForm1::acAddFilesExecute() {
-  AddFiles(TPictureFileDialog::GetOpenFileNames(this, QtFilters(kOpenFilter).join(";;")));
+  AddFiles(TPictureFileDialog::GetOpenFileNames(this, PictureFileFilters().join(";;")));
 }
 
 void TForm1::acAboutExecute() {

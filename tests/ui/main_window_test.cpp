@@ -15,10 +15,12 @@
 #include "../qstring_printer.h"
 #include "app/ini_file.h"
 #include "main_window_fixture.h"
+#include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "ui/file_list_view.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"
+#include "ui/picture_filter.h"
 
 namespace sw {
 namespace {
@@ -207,12 +209,12 @@ TEST_F(MainWindow, SettingsRoundTrip) {
 }
 
 TEST_F(MainWindow, UnknownExtensionIsReported) {
-  folder.Write("x.gif", "GIF89a");
+  folder.Write("x.xyz", "GIF89b: no picture that any reader knows");
   TForm1& f = Start();
   f.SelectLanguage("english");
-  f.LoadPicture(Path("x.gif"));
+  f.LoadPicture(Path("x.xyz"));
   ASSERT_EQ(errors.size(), 1);
-  EXPECT_EQ(errors[0], "Unknown file extension:.GIF");
+  EXPECT_EQ(errors[0], "Unknown file extension:.XYZ");
   EXPECT_TRUE(f.SourcePicture.Empty());
 }
 
@@ -231,6 +233,19 @@ TEST_F(MainWindow, DamagedFileLeavesTheWindowUsable) {
   f.lvFiles->topLevelItem(1)->setSelected(true);
   f.PreviewSelected();
   EXPECT_EQ(f.lvFiles->topLevelItem(1)->text(1), "64 x 48");
+}
+
+TEST(OpenDialog, ListsEveryReadableExtensionWithAllPicturesFirst) {
+  const QStringList filters = PictureFileFilters();
+  ASSERT_EQ(filters.size(), static_cast<qsizetype>(PictureFormats().size()) + 1);
+  EXPECT_TRUE(filters[0].startsWith("All pictures (*.jpg *.jpeg ")) << filters[0].toStdString();
+  for (const std::string& ext : AllPictureExtensions()) {
+    const QString pattern = "*" + QString::fromStdString(ext).toLower();
+    EXPECT_TRUE(filters[0].contains(pattern + " ") || filters[0].endsWith(pattern + ")"))
+        << ext;
+  }
+  EXPECT_TRUE(filters.contains("JPEG (*.jpg *.jpeg *.jpe)"));
+  EXPECT_TRUE(filters.contains("Paint Shop Pro (*.psp *.pspimage)"));
 }
 
 }  // namespace

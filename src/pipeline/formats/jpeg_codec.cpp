@@ -38,10 +38,21 @@ void ReadJpegFile(TBitmap32* target, const std::string& fileName) {
   if (!FileExists(fileName)) throw Error(fileName + "\rdoes not exist");
   const std::string ext = LowerExtension(fileName);
   if (ext != ".jpg" && ext != ".jpeg") throw Error(fileName + "\ris not a JPEG file");
+  ReadJpegData(target, fileName);
+}
+
+void ReadJpegData(TBitmap32* target, const std::string& fileName) {
+  if (target == nullptr) throw Error("Bitmap not initialised");
+  if (!FileExists(fileName)) throw Error(fileName + "\rdoes not exist");
   std::vector<std::uint8_t> data;
   if (!ReadFileBytes(fileName, data)) throw Error(fileName + "\rcannot be read");
-  const jpeg::TFault fault = jpeg::Decode(data.data(), data.size(), *target);
-  if (fault.Failed()) ThrowFault(fault, kReadStages, fileName);
+  ReadJpegMemory(data.data(), data.size(), fileName, *target);
+}
+
+void ReadJpegMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                    TBitmap32& target) {
+  const jpeg::TFault fault = jpeg::Decode(data, size, target);
+  if (fault.Failed()) ThrowFault(fault, kReadStages, nameForErrors);
 }
 
 void WriteJpegFile(const TBitmap32& picture, const std::string& fileName, int quality) {

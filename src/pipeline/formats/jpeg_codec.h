@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ std::string FormatIjlMessage(const std::string& stage, const std::string& fileNa
 // Decodes a ".jpg"/".jpeg" file into target (opaque pixels). target may be nullptr, which
 // fails with "Bitmap not initialised". On failure target is left as it was.
 void ReadJpegFile(TBitmap32* target, const std::string& fileName);
+// As ReadJpegFile for a file of any name whose content is JPEG data.
+void ReadJpegData(TBitmap32* target, const std::string& fileName);
+// As ReadJpegFile for data in memory; nameForErrors stands for the file in the messages.
+void ReadJpegMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                    TBitmap32& target);
 
 // Encodes picture at quality (1 to 100) and creates or overwrites the file.
 void WriteJpegFile(const TBitmap32& picture, const std::string& fileName, int quality);

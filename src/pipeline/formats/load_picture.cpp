@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 
-#include "pipeline/formats/bmp_reader.h"
-#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_image.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/picture_colour.h"
-#include "pipeline/formats/png_reader.h"
-#include "pipeline/formats/psd_reader.h"
-#include "pipeline/formats/psp_reader.h"
-#include "pipeline/formats/tiff_reader.h"
 
 namespace sw {
 namespace {
@@ -36,6 +30,16 @@ void TurnUpright(TBitmap32& picture, TimgData& metadata) {
   }
 }
 
+// The reader has turned the picture as its container says; the EXIF orientation, which may
+// disagree, must not turn the written JPEG once more in a viewer.
+void MarkUpright(TimgData& metadata) {
+  const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
+  std::uint32_t value = 0;
+  if (tag.found && metadata.TagNumber(tag, value) && value != 1) {
+    metadata.WriteExifWord(1, tag.position);
+  }
+}
+
 }  // namespace
 
 std::string UpperExtension(const std::string& path) {
@@ -49,10 +53,7 @@ std::string UpperExtension(const std::string& path) {
 }
 
 bool IsSupportedExtension(const std::string& ext) {
-  static const char* const kSupported[] = {".BMP", ".JPG", ".JPEG", ".PNG", ".TIF",
-                                           ".TIFF", ".PSD", ".PDD", ".PSP", ".PSPIMAGE"};
-  return std::any_of(std::begin(kSupported), std::end(kSupported),
-                     [&](const char* known) { return ext == known; });
+  return FormatByExtension(ext) != nullptr;
 }
 
 LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32& picture,
@@ -60,34 +61,27 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
   LoadResult result;
   result.hasExif = metadata.ReadMetadata(fileName);
   result.extension = UpperExtension(fileName);
-  const std::string& ext = result.extension;
+  const TPictureFormat* format = FormatOfFile(fileName);
+  if (format == nullptr) return result;
   result.known = true;
-  if (ext == ".BMP") {
-    ReadBmpFile(fileName, picture);
-  } else if (ext == ".JPG" || ext == ".JPEG") {
-    if (internalJpeg) {
-      TJPEGImage jpeg;
-      jpeg.LoadFromFile(fileName);
-      jpeg.DecodeTo(picture);
-    } else {
-      ReadJpegFile(&picture, fileName);
-    }
-    // Colours before the turn: a CMYK picture may be decoded again for its profile.
-    ApplyEmbeddedProfile(fileName, picture, result.warnings);
-    TurnUpright(picture, metadata);
-  } else if (ext == ".PNG") {
-    ReadPngFile(fileName, picture);
-  } else if (ext == ".TIF" || ext == ".TIFF") {
-    ReadTiffFile(fileName, picture);
-  } else if (ext == ".PSD" || ext == ".PDD") {
-    ReadPsdFile(fileName, picture);
-  } else if (ext == ".PSP" || ext == ".PSPIMAGE") {
-    ReadPspFile(fileName, picture);
+  result.format = format->name;
+  TEmbeddedData embedded;
+  if (internalJpeg && format->metadata == TMetadataSource::kJpegSegments) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(fileName);
+    jpeg.DecodeTo(picture);
   } else {
-    result.known = false;
+    format->readFile(fileName, picture, &embedded);
   }
-  if (result.known && ext != ".JPG" && ext != ".JPEG") {
-    ApplyEmbeddedProfile(fileName, picture, result.warnings);
+  if (format->metadata == TMetadataSource::kReader && !embedded.exif.empty()) {
+    result.hasExif = metadata.KeepExif(embedded.exif);
+  }
+  // Colours before the turn: a CMYK picture may be decoded again for its profile.
+  ApplyEmbeddedProfile(fileName, picture, result.warnings);
+  if (format->orientation == TOrientationSource::kExif) {
+    TurnUpright(picture, metadata);
+  } else if (format->orientation == TOrientationSource::kContainer) {
+    MarkUpright(metadata);
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,11 @@ namespace sw {
 class TimgData;
 
 struct LoadResult {
-  bool known = false;    // the extension names a supported type; otherwise nothing was read
-  bool hasExif = false;  // the file has metadata segments
+  // A reader was found (by content, else by extension); otherwise nothing was read.
+  bool known = false;
+  bool hasExif = false;   // the file has metadata segments
   std::string extension;  // the file's extension with its dot, in capitals
+  std::string format;     // the name of the format that read the file ("JPEG", "WebP", ...)
   // What the picture was read with but not as the file asked ("<file>": colour profile
   // ignored (...)); the picture is usable.
   std::vector<std::string> warnings;
@@ -21,13 +24,16 @@ struct LoadResult {
 // The extension of the file-name part of path, with its dot, in capitals ("" for none).
 std::string UpperExtension(const std::string& path);
 
-// True for the extensions (with dot, in capitals) that LoadPicture has a reader for.
+// True for the extensions (with dot, any case) that a row of the format table lists.
 bool IsSupportedExtension(const std::string& upperExtension);
 
-// Reads a picture file, chosen by its extension, into picture and its metadata into metadata;
-// converts it into sRGB by the file's embedded colour profile (ApplyEmbeddedProfile);
-// turns JPEG pictures upright by their EXIF orientation (3, 6, 8), setting the kept
-// orientation to 1. Reader errors propagate; for an unknown extension picture is untouched.
+// Reads a picture file into picture and its metadata into metadata. The reader is chosen by
+// the file's first bytes (a PNG named ".jpg" loads as PNG), else by its extension. The
+// picture is converted into sRGB by the file's embedded colour profile (ApplyEmbeddedProfile),
+// then turned upright as its format says: JPEG and WebP by their EXIF orientation (3, 6, 8;
+// the kept orientation becomes 1), HEIF and AVIF by their container (the kept EXIF
+// orientation becomes 1). Reader errors propagate; when no reader applies, picture is
+// untouched and known is false.
 LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32& picture,
                        TimgData& metadata);
 

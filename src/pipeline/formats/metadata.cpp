@@ -7,6 +7,7 @@
 
 #include "pipeline/error.h"
 #include "pipeline/formats/file_bytes.h"
+#include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_image.h"
 
@@ -100,11 +101,13 @@ bool TimgData::ReadMetadata(const std::string& fileName) {
   Clear();
   try {
     if (!FileExists(fileName)) return false;
-    const std::string ext = LowerExtension(fileName);
+    // The format table decides by content, so a JPEG named ".png" keeps its EXIF too.
+    const TPictureFormat* format = FormatOfFile(fileName);
+    const TMetadataSource source = format != nullptr ? format->metadata : TMetadataSource::kNone;
     bool ok = false;
-    if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe") {
+    if (source == TMetadataSource::kJpegSegments) {
       ok = ScanJpeg(fileName) && (HasExifSegment() || HasIptcSegment() || HasCommentSegment());
-    } else if (ext == ".tif" || ext == ".tiff" || ext == ".nef") {
+    } else if (source == TMetadataSource::kTiffTags || LowerExtension(fileName) == ".nef") {
       ok = ReadTiff(fileName) && !exif_info_.tags.empty();
     }
     if (!ok) Clear();
@@ -157,6 +160,26 @@ bool TimgData::KeepSegment(std::uint8_t marker, std::vector<std::uint8_t> data, 
     if (!HasIptcSegment()) iptc_ = std::move(data);
   } else if (marker == kComment) {
     comment_ = std::move(data);
+  }
+  return true;
+}
+
+bool TimgData::KeepExif(const std::vector<std::uint8_t>& tiff) {
+  // As a JPEG APP1 segment: two length bytes, "Exif\0\0", the TIFF structure.
+  const std::size_t length = 2 + sizeof kExifId + tiff.size();
+  if (HasExifSegment() || tiff.empty() || length > 0xFFFF) return HasExifSegment();
+  std::vector<std::uint8_t> segment = {static_cast<std::uint8_t>(length >> 8),
+                                       static_cast<std::uint8_t>(length & 0xFF)};
+  segment.insert(segment.end(), std::begin(kExifId), std::end(kExifId));
+  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  try {
+    exif::TExifInfo info;
+    const exif::TMemorySource source(segment.data(), segment.size());
+    if (!exif::ParseTiff(source, kTiffStart, true, info)) return false;
+    exif_info_ = std::move(info);
+    exif_ = std::move(segment);
+  } catch (...) {
+    return false;
   }
   return true;
 }

@@ -13,9 +13,10 @@ namespace sw {
 class TJPEGImage;
 
 // The metadata store: the EXIF (APP1), IPTC (APP13), comment (COM) and JFIF header (APP0)
-// segments of the last JPEG file read, and the EXIF tags of a JPEG or TIFF file. A kept
-// segment holds its two length bytes and its payload, as they stood in the file; tag
-// positions count from the first length byte of the EXIF segment.
+// segments of the last JPEG file read, and the EXIF tags of a JPEG or TIFF file or of the
+// EXIF block a WebP or HEIF reader hands over. A kept segment holds its two length bytes and
+// its payload, as they stood in the file; tag positions count from the first length byte of
+// the EXIF segment.
 class TimgData {
  public:
   struct TTagEntry {
@@ -31,6 +32,11 @@ class TimgData {
   // Resets the store and reads the file's metadata; true when an EXIF, IPTC or comment
   // segment was kept (JPEG) or EXIF tags were found (TIFF, NEF). Never throws.
   bool ReadMetadata(const std::string& fileName);
+
+  // Keeps an EXIF block that a reader found in its container (WebP, HEIF), given from its
+  // TIFF header on, as the EXIF segment; true when it parses. Does nothing when an EXIF
+  // segment is kept already or the block does not fit one segment.
+  bool KeepExif(const std::vector<std::uint8_t>& tiff);
 
   // The first tag of that name, compared without regard to case; found false when none.
   TTagEntry FindTag(const std::string& name) const;

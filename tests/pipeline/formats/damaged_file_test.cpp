@@ -8,13 +8,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
-#include "pipeline/formats/bmp_reader.h"
 #include "pipeline/error.h"
-#include "pipeline/formats/png_reader.h"
-#include "pipeline/formats/psd_reader.h"
-#include "pipeline/formats/psp_reader.h"
-#include "pipeline/formats/tiff_reader.h"
+#include "pipeline/formats/format_table.h"
 #include "../reader_test_support.h"
 #include "test_folder.h"
 
@@ -145,13 +142,13 @@ struct Case {
   const char* fault;  // part of the error text
 };
 
+// The reader that loading uses for that extension, from the format table.
 Reader ReaderFor(const std::string& file) {
-  const std::string ext = file.substr(file.rfind('.') + 1);
-  if (ext == "bmp") return ReadBmpFile;
-  if (ext == "png") return ReadPngFile;
-  if (ext == "tif") return ReadTiffFile;
-  if (ext == "psd") return ReadPsdFile;
-  return ReadPspFile;
+  const TPictureFormat* format = FormatByExtension(file.substr(file.rfind('.')));
+  if (format == nullptr) throw std::logic_error("no format for " + file);
+  return [format](const std::string& name, TBitmap32& picture) {
+    format->readFile(name, picture, nullptr);
+  };
 }
 
 TEST(DamagedFiles, EveryReaderReportsTheFileAndTheFault) {
@@ -232,20 +229,25 @@ TEST(DamagedFiles, EveryReaderReportsTheFileAndTheFault) {
   }
 }
 
-using MemoryReader = void (*)(const std::uint8_t*, std::size_t, const std::string&, TBitmap32&);
-
 // Every prefix of a valid file either still holds the whole picture or fails with an
-// sw::Error; nothing else may come out.
+// sw::Error; nothing else may come out. Files are named by their format's fuzz target.
 TEST(DamagedFiles, EveryTruncationOfAValidFileFailsCleanly) {
   test::TempFolder folder;
   std::vector<Bytes> rows(6, GoodPsdRows());
-  const std::vector<std::pair<MemoryReader, Bytes>> files = {
-      {ReadBmpMemory, Bmp24(5, 3)},
-      {ReadPngMemory, Png(5, 3)},
-      {ReadTiffMemory, Tiff(folder)},
-      {ReadPsdMemory, Psd(2, 2, rows)},
-      {ReadPspMemory, ReadData("psp/10_rle_comp.pspimage")}};
-  for (const auto& [reader, bytes] : files) {
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"bmp", Bmp24(5, 3)},
+      {"png", Png(5, 3)},
+      {"tiff", Tiff(folder)},
+      {"psd", Psd(2, 2, rows)},
+      {"psp", ReadData("psp/10_rle_comp.pspimage")}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const TPictureFormat* format = FormatByFuzzTarget(name);
+    ASSERT_NE(format, nullptr);
+    const auto reader = [format](const std::uint8_t* data, std::size_t size,
+                                 const std::string& nameForErrors, TBitmap32& picture) {
+      format->readMemory(data, size, nameForErrors, picture, nullptr);
+    };
     TBitmap32 whole;
     reader(bytes.data(), bytes.size(), "whole", whole);
     ASSERT_FALSE(whole.Empty());

@@ -97,28 +97,56 @@ TEST(LoadPicture, MetadataByType) {
   EXPECT_EQ(picture.Pixel(0, 0), 0xFF0000FFu);
 }
 
-TEST(LoadPicture, UnknownExtensionLeavesThePicture) {
+TEST(LoadPicture, UnknownContentAndExtensionLeavesThePicture) {
   test::TempFolder folder;
-  folder.Write("a.gif", "GIF89a");
+  folder.Write("a.xyz", "GIF89b, nearly a picture");
   TBitmap32 picture(3, 3, 0xFF010203);
   TimgData store;
-  const auto result = LoadPicture(folder.File("a.gif"), false, picture, store);
+  const auto result = LoadPicture(folder.File("a.xyz"), false, picture, store);
   EXPECT_FALSE(result.known);
-  EXPECT_EQ(result.extension, ".GIF");
+  EXPECT_EQ(result.extension, ".XYZ");
   EXPECT_EQ(picture, TBitmap32(3, 3, 0xFF010203));
 }
 
-TEST(LoadPicture, WrongContentNamesTheFile) {
+TEST(LoadPicture, ContentChoosesTheReader) {
+  // A JPEG named ".png" and ".bmp", and one without extension, load as JPEG with their EXIF
+  // turning them upright; the extension is reported as it is.
+  test::ExifSpec spec;
+  spec.orientation = 6;
+  const test::Bytes jpeg =
+      test::JpegWith({test::Segment(0xE1, test::ExifPayload(spec))}, Corners(40, 20));
   test::TempFolder folder;
-  const std::string png = folder.File("really_a_jpeg.png");
-  test::WriteBytes(png, test::JpegWith({}, Corners(8, 8)));
-  TBitmap32 picture;
-  TimgData store;
-  try {
-    LoadPicture(png, false, picture, store);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("really_a_jpeg.png"), std::string::npos) << e.what();
+  for (const char* name : {"jpeg.png", "jpeg.BMP", "jpeg"}) {
+    SCOPED_TRACE(name);
+    test::WriteBytes(folder.File(name), jpeg);
+    for (const bool internal : {false, true}) {
+      TBitmap32 picture;
+      TimgData store;
+      const LoadResult result = LoadPicture(folder.File(name), internal, picture, store);
+      EXPECT_TRUE(result.known);
+      EXPECT_TRUE(result.hasExif);
+      EXPECT_EQ(result.format, "JPEG");
+      EXPECT_EQ(result.extension, UpperExtension(name));
+      EXPECT_EQ(picture.Width(), 20);
+      EXPECT_EQ(Orientation(store), 1u);
+    }
+  }
+}
+
+TEST(LoadPicture, WrongContentNamesTheFile) {
+  // Content that no reader knows goes to the reader of the extension, which names the file.
+  test::TempFolder folder;
+  for (const char* name : {"not_a_picture.png", "not_a_picture.jpg", "not_a_picture.psd"}) {
+    SCOPED_TRACE(name);
+    folder.Write(name, "these bytes are no picture of any kind at all");
+    TBitmap32 picture(2, 2, 0xFF010203);
+    TimgData store;
+    try {
+      LoadPicture(folder.File(name), false, picture, store);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
   }
   EXPECT_EQ(UpperExtension("/a.b/c"), "");
   EXPECT_EQ(UpperExtension("x.PspImage"), ".PSPIMAGE");

@@ -67,10 +67,9 @@ TEST(Metadata, ReadsTheCameraSamples) {
 TEST(Metadata, FileKindsWithoutMetadata) {
   test::TempFolder folder;
   WriteJpegFile(test::TwoBandPicture(8, 8), folder.File("plain.jpg"), 90);
-  std::filesystem::copy_file(kData + "Canon_40D.jpg", folder.File("canon.png"));
   test::WriteBytes(folder.File("not.jpg"), test::Text("not a jpeg at all"));
   TimgData store;
-  for (const char* name : {"plain.jpg", "canon.png", "not.jpg", "missing.jpg"}) {
+  for (const char* name : {"plain.jpg", "not.jpg", "missing.jpg"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(store.ReadMetadata(folder.File(name)));
     EXPECT_FALSE(store.HasExifSegment());
@@ -81,6 +80,16 @@ TEST(Metadata, FileKindsWithoutMetadata) {
   EXPECT_TRUE(store.ReadMetadata(folder.File("GREY.JPE")));
   EXPECT_TRUE(store.HasCommentSegment());
   EXPECT_TRUE(store.HasHeaderSegment());
+  // The content decides, not the name: a JPEG named ".png" or without extension keeps its
+  // EXIF.
+  std::filesystem::copy_file(kData + "Canon_40D.jpg", folder.File("canon.png"));
+  std::filesystem::copy_file(kData + "Canon_40D.jpg", folder.File("canon"));
+  for (const char* name : {"canon.png", "canon"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(store.ReadMetadata(folder.File(name)));
+    EXPECT_TRUE(store.HasExifSegment());
+    EXPECT_EQ(store.StoredWidth(), 100);
+  }
 }
 
 TEST(Metadata, FindTagIgnoresCase) {

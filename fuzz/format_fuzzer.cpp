@@ -1,0 +1,35 @@
+// One target per row of the picture format table: SHRINKWELL_FUZZ_FORMAT names the row by
+// its fuzz target, so a new format is fuzzed through exactly the reader that loading uses.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pipeline/error.h"
+#include "pipeline/formats/format_table.h"
+
+namespace {
+
+const sw::TPictureFormat& Format() {
+  static const sw::TPictureFormat* format = sw::FormatByFuzzTarget(SHRINKWELL_FUZZ_FORMAT);
+  if (format == nullptr) {
+    std::fprintf(stderr, "no picture format has the fuzz target %s\n", SHRINKWELL_FUZZ_FORMAT);
+    std::abort();
+  }
+  return *format;
+}
+
+}  // namespace
+
+// Any input must end in a picture or an sw::Error; anything else is a finding.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const sw::TPictureFormat& format = Format();
+  sw::FormatByContent(data, size);
+  sw::TBitmap32 picture;
+  sw::TEmbeddedData embedded;
+  try {
+    format.readMemory(data, size, "fuzz." SHRINKWELL_FUZZ_FORMAT, picture, &embedded);
+  } catch (const sw::Error&) {
+  }
+  return 0;
+}
