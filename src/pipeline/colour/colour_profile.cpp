@@ -132,7 +132,8 @@ std::shared_ptr<const TConversion> Build(const std::uint8_t* data, std::size_t s
   auto c = std::make_shared<TConversion>();
   TProfile source = OpenProfile(data, size, c->problem);
   if (!source) return c;
-  const cmsColorSpaceSignature space = cmsGetColorSpace(source.get());
+  // As a number: a damaged header may hold a value outside the enumeration.
+  const auto space = static_cast<std::uint32_t>(cmsGetColorSpace(source.get()));
   const bool ink = input == TInput::kInk || input == TInput::kInvertedInk;
   if (ink && space != cmsSigCmykData) {
     c->problem = "colour profile is not for CMYK pictures";
@@ -237,7 +238,7 @@ std::string InkToSrgb(const std::uint8_t* ink, std::size_t inkSize, int width, i
 bool IsCmykProfile(const std::uint8_t* profile, std::size_t size) {
   std::string problem;
   TProfile p = OpenProfile(profile, size, problem);
-  return p && cmsGetColorSpace(p.get()) == cmsSigCmykData;
+  return p && static_cast<std::uint32_t>(cmsGetColorSpace(p.get())) == cmsSigCmykData;
 }
 
 void ClearColourTransformCache() {
