@@ -185,10 +185,17 @@ bool TIfdWalker::Run(bool followChain) {
   if (!ReadU32(base_ + 4, first)) return false;
   queue_.push_back({first, TIfdKind::kIfd0});
   // The queue grows while it is read: sub-IFDs and chained IFDs join at its end.
+  // IFD0 must be sound; any later IFD that is not is passed over with what it holds.
   for (std::size_t i = 0; i < queue_.size(); ++i) {
-    if (static_cast<int>(visited_.size()) >= kMaxIfds) return false;
-    if (!visited_.insert(queue_[i].offset).second) return false;  // a loop
-    if (!ReadIfd(queue_[i], followChain)) return false;
+    if (static_cast<int>(visited_.size()) >= kMaxIfds) break;
+    if (!visited_.insert(queue_[i].offset).second) continue;  // a loop
+    const std::size_t tagsBefore = info_.tags.size();
+    const std::size_t sizeTagsBefore = info_.sizeTags.size();
+    if (!ReadIfd(queue_[i], followChain)) {
+      if (i == 0) return false;
+      info_.tags.resize(tagsBefore);
+      info_.sizeTags.resize(sizeTagsBefore);
+    }
   }
   return true;
 }
@@ -202,6 +209,9 @@ bool TIfdWalker::ReadIfd(TPending ifd, bool followChain) {
   if (entries + 12ull * count > source_.Size()) return false;
   for (std::uint16_t i = 0; i < count; ++i) {
     if (!ReadEntry(entries + 12ull * i, ifd.kind)) return false;
+  }
+  if (ifd.kind == TIfdKind::kIfd0 && entries + 12ull * count + 4 <= source_.Size()) {
+    info_.ifd0LinkPosition = entries + 12ull * count;
   }
   const bool chained = ifd.kind == TIfdKind::kIfd0 || ifd.kind == TIfdKind::kThumbnail;
   std::uint32_t next = 0;
@@ -223,7 +233,7 @@ bool TIfdWalker::ReadEntry(std::uint64_t at, TIfdKind kind) {
   std::uint32_t pointer = 0;
   if (!ReadU32(at + 8, pointer)) return false;
   tag.position = bytes <= 4 ? at + 8 : base_ + pointer;
-  if (tag.position + bytes > source_.Size()) return false;
+  if (tag.position + bytes > source_.Size()) return true;  // only this tag is lost
   tag.raw.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kMaxRawBytes)));
   if (!tag.raw.empty() && !source_.Read(tag.position, tag.raw.data(), tag.raw.size())) {
     return false;

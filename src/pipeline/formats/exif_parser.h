@@ -2,8 +2,10 @@
 
 // The TIFF structure inside an EXIF segment or a TIFF file: IFD0, the Exif, GPS and
 // Interoperability IFDs and, inside EXIF segments, the thumbnail IFDs chained after IFD0.
-// The data is hostile: every offset, count and IFD link is checked against the source size,
-// IFD loops and runaway tables count as damage, and damage makes the whole parse fail.
+// The data is hostile: every offset, count and IFD link is checked against the source size.
+// Damage is contained where it lies, as exiftool does: a tag whose value lies outside the
+// data is dropped, a sub-IFD or chained IFD that is unreadable, loops back or overflows the
+// tables is passed over; only a damaged header or first IFD makes the whole parse fail.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,8 @@ struct TExifInfo {
   // The width and height tags parsed last; 0 when absent.
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // Where the link from IFD0 to the next (thumbnail) IFD stands; 0 when IFD0 has none.
+  std::uint64_t ifd0LinkPosition = 0;
 };
 
 constexpr int kMaxIfds = 32;

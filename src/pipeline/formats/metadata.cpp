@@ -46,6 +46,14 @@ bool IsStandalone(std::uint8_t marker) {
   return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
+// XMP packets travel in an APP1 segment opened by this namespace and a NUL.
+constexpr char kXmpId[] = "http://ns.adobe.com/xap/1.0/";
+
+bool IsXmpPayload(const std::vector<std::uint8_t>& data) {
+  return data.size() >= 2 + sizeof kXmpId &&
+         std::equal(kXmpId, kXmpId + sizeof kXmpId, data.begin() + 2);
+}
+
 bool IsExifPayload(const std::vector<std::uint8_t>& data) {
   return data.size() >= kTiffStart &&
          std::equal(std::begin(kExifId), std::end(kExifId), data.begin() + 2);
@@ -76,6 +84,43 @@ void WriteBytes(std::ofstream& out, const std::uint8_t* bytes, std::size_t size,
   if (!out) throw Error(fileName + "\rcannot be written");
 }
 
+// The picture reduced by averaging whole boxes of pixels to at most kThumbnailSide on its
+// longer side, encoded without a JFIF header (EXIF thumbnails carry none).
+std::vector<std::uint8_t> EncodeThumbnail(const TBitmap32& picture) {
+  const int w = picture.Width(), h = picture.Height();
+  const double scale = std::min(1.0, static_cast<double>(kThumbnailSide) / std::max(w, h));
+  const int tw = std::max(1, static_cast<int>(w * scale + 0.5));
+  const int th = std::max(1, static_cast<int>(h * scale + 0.5));
+  TBitmap32 small(tw, th);
+  for (int y = 0; y < th; ++y) {
+    const int y0 = static_cast<int>(std::int64_t{y} * h / th);
+    const int y1 = std::max(y0 + 1, static_cast<int>(std::int64_t{y + 1} * h / th));
+    for (int x = 0; x < tw; ++x) {
+      const int x0 = static_cast<int>(std::int64_t{x} * w / tw);
+      const int x1 = std::max(x0 + 1, static_cast<int>(std::int64_t{x + 1} * w / tw));
+      std::uint64_t r = 0, g = 0, b = 0;
+      for (int sy = y0; sy < y1; ++sy) {
+        const TColor32* row = picture.ScanLine(sy);
+        for (int sx = x0; sx < x1; ++sx) {
+          r += RedOf(row[sx]);
+          g += GreenOf(row[sx]);
+          b += BlueOf(row[sx]);
+        }
+      }
+      const std::uint64_t n = std::uint64_t(y1 - y0) * std::uint64_t(x1 - x0);
+      small.Pixel(x, y) = Color32(static_cast<std::uint8_t>((r + n / 2) / n),
+                                  static_cast<std::uint8_t>((g + n / 2) / n),
+                                  static_cast<std::uint8_t>((b + n / 2) / n));
+    }
+  }
+  std::vector<std::uint8_t> encoded;
+  WriteJpegStream(small, encoded, 75);
+  std::vector<std::uint8_t> thumbnail{0xFF, 0xD8};
+  thumbnail.insert(thumbnail.end(), encoded.begin() + static_cast<std::ptrdiff_t>(PictureDataStart(encoded)),
+                   encoded.end());
+  return thumbnail;
+}
+
 }  // namespace
 
 std::size_t PictureDataStart(const std::vector<std::uint8_t>& encoded) {
@@ -94,6 +139,7 @@ void TimgData::Clear() {
   iptc_.clear();
   comment_.clear();
   header_.clear();
+  xmp_.clear();
   exif_info_ = exif::TExifInfo{};
 }
 
@@ -106,7 +152,8 @@ bool TimgData::ReadMetadata(const std::string& fileName) {
     const TMetadataSource source = format != nullptr ? format->metadata : TMetadataSource::kNone;
     bool ok = false;
     if (source == TMetadataSource::kJpegSegments) {
-      ok = ScanJpeg(fileName) && (HasExifSegment() || HasIptcSegment() || HasCommentSegment());
+      ok = ScanJpeg(fileName) &&
+           (HasExifSegment() || HasIptcSegment() || HasCommentSegment() || HasXmpSegment());
     } else if (source == TMetadataSource::kTiffTags || LowerExtension(fileName) == ".nef") {
       ok = ReadTiff(fileName) && !exif_info_.tags.empty();
     }
@@ -141,7 +188,10 @@ bool TimgData::ScanJpeg(const std::string& fileName) {
       p += length;
     }
     // Metadata sits at the front of a file: without any by the fifth segment, there is none.
-    if (index == 5 && !HasExifSegment() && !HasIptcSegment() && !HasCommentSegment()) break;
+    if (index == 5 && !HasExifSegment() && !HasIptcSegment() && !HasCommentSegment() &&
+        !HasXmpSegment()) {
+      break;
+    }
     if (!KeepSegment(marker, std::move(data), index)) return false;
   }
   return true;
@@ -151,10 +201,15 @@ bool TimgData::KeepSegment(std::uint8_t marker, std::vector<std::uint8_t> data, 
   if (marker == kApp0) {
     header_ = std::move(data);
   } else if (marker == kApp1) {
-    // Only an "Exif" APP1 counts; XMP and other APP1 segments are passed over.
+    if (IsXmpPayload(data)) {
+      if (!HasXmpSegment()) xmp_ = std::move(data);
+      return true;
+    }
+    // Only an "Exif" APP1 counts besides XMP; other APP1 segments are passed over.
     if (index > 5 || HasExifSegment() || !IsExifPayload(data)) return true;
     const exif::TMemorySource source(data.data(), data.size());
-    if (!exif::ParseTiff(source, kTiffStart, true, exif_info_)) return false;
+    // A segment whose header or first IFD is damaged is dropped alone; the rest stays.
+    if (!exif::ParseTiff(source, kTiffStart, true, exif_info_)) return true;
     exif_ = std::move(data);
   } else if (marker == kApp13) {
     if (!HasIptcSegment()) iptc_ = std::move(data);
@@ -259,6 +314,93 @@ void TimgData::AdjustExifSize(int newHeight, int newWidth) {
   exif_info_.height = h;
 }
 
+const exif::TTag* TimgData::ThumbnailTag(std::uint16_t id) const {
+  for (const exif::TTag& tag : exif_info_.tags) {
+    if (tag.ifd == exif::TIfdKind::kThumbnail && tag.id == id) return &tag;
+  }
+  return nullptr;
+}
+
+bool TimgData::HasThumbnail() const {
+  return HasExifSegment() && ThumbnailTag(0x0201) != nullptr && ThumbnailTag(0x0202) != nullptr;
+}
+
+void TimgData::SetExifLength() {
+  exif_[0] = static_cast<std::uint8_t>(exif_.size() >> 8);
+  exif_[1] = static_cast<std::uint8_t>(exif_.size());
+}
+
+void TimgData::RenewThumbnail(const TBitmap32& picture) {
+  if (!HasThumbnail() || picture.Empty()) return;
+  const exif::TTag offsetTag = *ThumbnailTag(0x0201);
+  const exif::TTag lengthTag = *ThumbnailTag(0x0202);
+  std::uint32_t offset = 0, length = 0;
+  const auto entry = [](const exif::TTag& t) {
+    TTagEntry e;
+    e.raw = t.raw;
+    e.type = t.type;
+    return e;
+  };
+  if (!TagNumber(entry(offsetTag), offset) || !TagNumber(entry(lengthTag), length) ||
+      offsetTag.type != 4 || lengthTag.type != 4) {
+    DropThumbnail();
+    return;
+  }
+  const std::vector<std::uint8_t> thumbnail = EncodeThumbnail(picture);
+  // The old data is replaced where it ends the segment, otherwise left behind unlinked.
+  const std::uint64_t oldStart = std::uint64_t{kTiffStart} + offset;
+  const bool atEnd = oldStart + length == exif_.size();
+  const std::size_t start = atEnd ? static_cast<std::size_t>(oldStart) : exif_.size();
+  if (thumbnail.empty() || start + thumbnail.size() > 0xFFFF) {
+    DropThumbnail();
+    return;
+  }
+  exif_.resize(start);
+  exif_.insert(exif_.end(), thumbnail.begin(), thumbnail.end());
+  SetExifLength();
+  WriteNumber(static_cast<std::uint32_t>(start - kTiffStart), offsetTag.position, 4);
+  WriteNumber(static_cast<std::uint32_t>(thumbnail.size()), lengthTag.position, 4);
+}
+
+void TimgData::DropThumbnail() {
+  if (!HasExifSegment() || exif_info_.ifd0LinkPosition == 0) return;
+  const exif::TTag* offsetTag = ThumbnailTag(0x0201);
+  const exif::TTag* lengthTag = ThumbnailTag(0x0202);
+  std::uint32_t offset = 0, length = 0;
+  if (offsetTag != nullptr && lengthTag != nullptr) {
+    TTagEntry o, l;
+    o.raw = offsetTag->raw;
+    o.type = offsetTag->type;
+    l.raw = lengthTag->raw;
+    l.type = lengthTag->type;
+    if (TagNumber(o, offset) && TagNumber(l, length) &&
+        std::uint64_t{kTiffStart} + offset + length == exif_.size() && offset > 0) {
+      exif_.resize(kTiffStart + offset);
+      SetExifLength();
+    }
+  }
+  WriteNumber(0, static_cast<std::size_t>(exif_info_.ifd0LinkPosition), 4);
+  auto& tags = exif_info_.tags;
+  tags.erase(std::remove_if(tags.begin(), tags.end(),
+                            [](const exif::TTag& t) {
+                              return t.ifd == exif::TIfdKind::kThumbnail;
+                            }),
+             tags.end());
+}
+
+std::size_t TimgData::KeptBytes() const {
+  std::size_t bytes = 0;
+  for (const auto* segment : {&exif_, &xmp_, &iptc_, &comment_}) {
+    if (!segment->empty()) bytes += 2 + segment->size();
+  }
+  return bytes;
+}
+
+std::size_t TimgData::FitBudget(std::size_t maxBytes) {
+  if (KeptBytes() > maxBytes && HasThumbnail()) DropThumbnail();
+  return KeptBytes();
+}
+
 void TimgData::WriteExifHeader(std::vector<std::uint8_t>& out) const {
   out.push_back(0xFF);
   out.push_back(0xD8);
@@ -269,6 +411,7 @@ void TimgData::WriteExifHeader(std::vector<std::uint8_t>& out) const {
   } else {
     out.insert(out.end(), std::begin(kFixedJfif), std::end(kFixedJfif));
   }
+  if (HasXmpSegment()) AppendSegment(out, kApp1, xmp_);
   if (HasIptcSegment()) AppendSegment(out, kApp13, iptc_);
   if (HasCommentSegment()) AppendSegment(out, kComment, comment_);
 }

@@ -12,11 +12,11 @@ namespace sw {
 
 class TJPEGImage;
 
-// The metadata store: the EXIF (APP1), IPTC (APP13), comment (COM) and JFIF header (APP0)
-// segments of the last JPEG file read, and the EXIF tags of a JPEG or TIFF file or of the
-// EXIF block a WebP or HEIF reader hands over. A kept segment holds its two length bytes and
-// its payload, as they stood in the file; tag positions count from the first length byte of
-// the EXIF segment.
+// The metadata store: the EXIF (APP1), XMP (APP1), IPTC (APP13), comment (COM) and JFIF
+// header (APP0) segments of the last JPEG file read, and the EXIF tags of a JPEG or TIFF file
+// or of the EXIF block a WebP or HEIF reader hands over. A kept segment holds its two length
+// bytes and its payload, as they stood in the file; tag positions count from the first length
+// byte of the EXIF segment.
 class TimgData {
  public:
   struct TTagEntry {
@@ -29,7 +29,7 @@ class TimgData {
     std::uint32_t count = 0;
   };
 
-  // Resets the store and reads the file's metadata; true when an EXIF, IPTC or comment
+  // Resets the store and reads the file's metadata; true when an EXIF, XMP, IPTC or comment
   // segment was kept (JPEG) or EXIF tags were found (TIFF, NEF). Never throws.
   bool ReadMetadata(const std::string& fileName);
 
@@ -50,8 +50,22 @@ class TimgData {
   // happens without a kept EXIF segment or when a stored width or height is 0.
   void AdjustExifSize(int newHeight, int newWidth);
 
+  // Replaces the EXIF thumbnail by one made from picture (at most kThumbnailSide on its
+  // longer side, as cameras make them), so that it never shows an old orientation or crop;
+  // drops it when the new one would not fit the segment. Nothing happens without a JPEG
+  // thumbnail.
+  void RenewThumbnail(const TBitmap32& picture);
+  // Removes the thumbnail: IFD0 no longer links to it, and its data goes when it ends the
+  // segment (as it does in camera files and after RenewThumbnail).
+  void DropThumbnail();
+  bool HasThumbnail() const;
+  // Bytes the kept EXIF, XMP, IPTC and comment segments add to a written file.
+  std::size_t KeptBytes() const;
+  // Drops the thumbnail when the kept segments take more than maxBytes; returns KeptBytes().
+  std::size_t FitBudget(std::size_t maxBytes);
+
   // Appends start-of-image and the kept segments: EXIF, else APP0, else a fixed JFIF header;
-  // then IPTC and comment.
+  // then XMP, IPTC and comment.
   void WriteExifHeader(std::vector<std::uint8_t>& out) const;
 
   // Creates the file: the kept segments, then the picture encoded at quality from its first
@@ -65,10 +79,12 @@ class TimgData {
   bool HasIptcSegment() const { return !iptc_.empty(); }
   bool HasCommentSegment() const { return !comment_.empty(); }
   bool HasHeaderSegment() const { return !header_.empty(); }
+  bool HasXmpSegment() const { return !xmp_.empty(); }
   const std::vector<std::uint8_t>& ExifSegment() const { return exif_; }
   const std::vector<std::uint8_t>& IptcSegment() const { return iptc_; }
   const std::vector<std::uint8_t>& CommentSegment() const { return comment_; }
   const std::vector<std::uint8_t>& HeaderSegment() const { return header_; }
+  const std::vector<std::uint8_t>& XmpSegment() const { return xmp_; }
 
   bool BigEndian() const { return exif_info_.bigEndian; }
   int StoredWidth() const { return static_cast<int>(exif_info_.width); }
@@ -81,13 +97,19 @@ class TimgData {
   bool KeepSegment(std::uint8_t marker, std::vector<std::uint8_t> data, int index);
   bool ReadTiff(const std::string& fileName);
   void WriteNumber(std::uint32_t value, std::size_t position, int bytes);
+  const exif::TTag* ThumbnailTag(std::uint16_t id) const;
+  void SetExifLength();
 
   std::vector<std::uint8_t> exif_;
   std::vector<std::uint8_t> iptc_;
   std::vector<std::uint8_t> comment_;
   std::vector<std::uint8_t> header_;
+  std::vector<std::uint8_t> xmp_;
   exif::TExifInfo exif_info_;
 };
+
+// Longer side of a renewed EXIF thumbnail.
+constexpr int kThumbnailSide = 160;
 
 // Where the picture data of an encoded JPEG begins: behind SOI and at most one each of a
 // leading APP0, APP1, APP13 and COM segment, in that order.

@@ -11,6 +11,14 @@ namespace sw {
 EncodeStep MakeWorkFileEncoder(const TBitmap32& view, TimgData& metadata, bool hasExif,
                                const CompressOptions& options, const std::string& workFile) {
   const bool retain = hasExif && options.retainExif;
+  if (retain) {
+    // The thumbnail shows the picture as written: turned, cropped and resized.
+    metadata.RenewThumbnail(view);
+    // Metadata may take a quarter of the limit; the thumbnail is the first to go.
+    if (options.limit.Applies()) {
+      metadata.FitBudget(static_cast<std::size_t>(options.limit.limitKB) * 1024 / 4);
+    }
+  }
   if (!options.internalJpeg) {
     return [&view, &metadata, retain, workFile](int quality) {
       if (retain) {
@@ -48,6 +56,7 @@ CompressResult CompressToWorkFile(TBitmap32& view, TimgData& metadata, bool hasE
       return result.size;
     });
   }
+  result.metadataBytes = hasExif && options.retainExif ? metadata.KeptBytes() : 0;
   if (options.internalJpeg) {
     TJPEGImage decoded;
     decoded.LoadFromFile(workFile);

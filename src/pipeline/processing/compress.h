@@ -21,6 +21,7 @@ struct CompressOptions {
 struct CompressResult {
   int quality = 0;
   std::int64_t size = 0;  // bytes of the work file at that quality
+  std::int64_t metadataBytes = 0;  // of them, the kept metadata segments
 };
 
 // Called after every encoding step with the work file's size and the quality, for the labels.
@@ -28,7 +29,8 @@ using StepObserver = std::function<void(std::int64_t size, int quality)>;
 
 // The encoding step: writes view into workFile at a quality with the writer that the options
 // choose (the metadata-keeping writers when hasExif and retainExif, adjusting the EXIF picture
-// size) and returns the file's size.
+// size) and returns the file's size. Kept metadata first gets a thumbnail made from view and,
+// under a size limit, loses it when the metadata would take more than a quarter of the limit.
 EncodeStep MakeWorkFileEncoder(const TBitmap32& view, TimgData& metadata, bool hasExif,
                                const CompressOptions& options, const std::string& workFile);
 

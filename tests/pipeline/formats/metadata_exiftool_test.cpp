@@ -65,11 +65,27 @@ TEST(MetadataExiftool, RetainedExifValidatesLikeItsSource) {
     ReadJpegFile(&picture, source);
     const TBitmap32 half = HalfCrop(picture);
     const std::string output = folder.File(name);
+    // As a conversion does: the thumbnail is made anew from the written picture.
+    store.RenewThumbnail(half);
     store.WriteExifJpeg(half, 85, true, output);
 
     const std::set<std::string> before = Warnings(source);
     for (const std::string& warning : Warnings(output)) {
       EXPECT_TRUE(before.count(warning) == 1) << "new: " << warning;
+    }
+    // XMP (titles, rights, editing history) travels with the rest.
+    const std::string xmp = std::string(kExiftool) + " -XMP:all -s -s '";
+    EXPECT_EQ(RunCommand(xmp + output + "'"), RunCommand(xmp + source + "'"));
+    if (store.HasThumbnail()) {
+      const std::string size =
+          RunCommand(std::string(kExiftool) + " -b -ThumbnailImage '" + output + "' | " +
+                     kExiftool + " -s3 -ImageSize -");
+      // The written picture's proportions, never larger than it or than kThumbnailSide.
+      const double scale =
+          std::min(1.0, static_cast<double>(kThumbnailSide) / std::max(half.Width(), half.Height()));
+      const int w = static_cast<int>(half.Width() * scale + 0.5);
+      const int h = static_cast<int>(half.Height() * scale + 0.5);
+      EXPECT_EQ(size, std::to_string(w) + "x" + std::to_string(h) + "\n");
     }
     if (store.StoredWidth() > 0) {
       const std::string width =

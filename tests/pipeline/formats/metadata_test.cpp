@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 
@@ -289,8 +291,10 @@ TEST(Metadata, WriteExifWordInTheStoresByteOrder) {
   }
 }
 
-// Damaged or hostile TIFF structures inside the EXIF segment.
-TEST(Metadata, HostileExifGivesNoMetadata) {
+// Damaged or hostile TIFF structures inside the EXIF segment. Damage costs only what it
+// touches: a broken header or first IFD drops the EXIF segment, a bad pointer drops the tag
+// or IFD it points from; the comment beside it always stays.
+TEST(Metadata, DamagedExifLosesOnlyWhatIsDamaged) {
   test::TempFolder folder;
   const auto tiff = [](auto fill) {
     test::TiffWriter w(false);
@@ -300,44 +304,45 @@ TEST(Metadata, HostileExifGivesNoMetadata) {
   struct Case {
     const char* name;
     Bytes payload;
+    bool exifKept;
   };
   const Case cases[] = {
-      {"bad byte order", test::Text("Exif\0\0XX*\0\x08\0\0\0"s)},
-      {"header cut short", test::Text("Exif\0\0II*\0"s)},
-      {"IFD0 past the end", tiff([](test::TiffWriter& w) { w.Header(0x1000); })},
+      {"bad byte order", test::Text("Exif\0\0XX*\0\x08\0\0\0"s), false},
+      {"header cut short", test::Text("Exif\0\0II*\0"s), false},
+      {"IFD0 past the end", tiff([](test::TiffWriter& w) { w.Header(0x1000); }), false},
       {"entries past the end", tiff([](test::TiffWriter& w) {
          w.Header(8);
          w.U16(40);
          w.Entry(0x0112, 3, 1, 1);
-       })},
+       }), false},
       {"huge entry count", tiff([](test::TiffWriter& w) {
          w.Header(8);
          w.U16(0xFFFF);
-       })},
+       }), false},
       {"value offset past the end", tiff([](test::TiffWriter& w) {
          w.Header(8);
          w.U16(1);
          w.Entry(0x010F, 2, 20, 0xFFFFFFF0);
          w.U32(0);
-       })},
+       }), true},
       {"huge value count", tiff([](test::TiffWriter& w) {
          w.Header(8);
          w.U16(1);
          w.Entry(0x010F, 4, 0x7FFFFFFF, 8);
          w.U32(0);
-       })},
+       }), true},
       {"IFD chain loop", tiff([](test::TiffWriter& w) {
          w.Header(8);
          w.U16(1);
          w.Entry(0x0112, 3, 1, 1);
          w.U32(8);
-       })},
+       }), true},
       {"Exif IFD points back to IFD0", tiff([](test::TiffWriter& w) {
          w.Header(8);
          w.U16(1);
          w.Entry(0x8769, 4, 1, 8);
          w.U32(0);
-       })},
+       }), true},
       {"two IFDs pointing at each other", tiff([](test::TiffWriter& w) {
          w.Header(8);
          w.U16(1);
@@ -346,7 +351,7 @@ TEST(Metadata, HostileExifGivesNoMetadata) {
          w.U16(1);
          w.Entry(0x0112, 3, 1, 1);
          w.U32(8);
-       })},
+       }), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,9 +359,15 @@ TEST(Metadata, HostileExifGivesNoMetadata) {
     test::WriteBytes(folder.File("h.jpg"), test::JpegWith({com, test::Segment(0xE1, c.payload)},
                                                           test::TwoBandPicture(8, 8)));
     TimgData store;
-    EXPECT_FALSE(store.ReadMetadata(folder.File("h.jpg")));
-    EXPECT_FALSE(store.HasExifSegment());
-    EXPECT_FALSE(store.HasCommentSegment());
+    EXPECT_TRUE(store.ReadMetadata(folder.File("h.jpg")));
+    EXPECT_EQ(store.HasExifSegment(), c.exifKept);
+    EXPECT_TRUE(store.HasCommentSegment());
+    EXPECT_FALSE(store.FindTag("Make").found);  // never a value from outside the segment
+    if (c.exifKept) {
+      std::vector<std::uint8_t> header;
+      store.WriteExifHeader(header);
+      EXPECT_GT(header.size(), c.payload.size());
+    }
   }
 }
 
@@ -463,8 +474,13 @@ TEST(Metadata, ReadsTiffTags) {
       Bytes header;
       store.WriteExifHeader(header);
       EXPECT_EQ(header, Concat({kSoi, kFixedJfif}));
+      // A sub-IFD leading back to IFD0 is passed over, IFD0 is read once.
       test::WriteBytes(folder.File("loop.tif"), TiffFile(big, true));
-      EXPECT_FALSE(store.ReadMetadata(folder.File("loop.tif")));
+      ASSERT_TRUE(store.ReadMetadata(folder.File("loop.tif")));
+      EXPECT_EQ(Number(store, "Orientation"), 8u);
+      EXPECT_EQ(std::count_if(store.Tags().begin(), store.Tags().end(),
+                              [](const exif::TTag& t) { return t.name == "Orientation"; }),
+                1);
     }
   }
 }
