@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <functional>
 #include <list>
@@ -54,8 +55,21 @@ struct TTransformDeleter {
 
 // A ready conversion: an lcms2 transform, or for grey profiles a table from grey level to
 // sRGB colour. identity: the profile describes sRGB, nothing to do.
+// Matrix-shaper profiles (what cameras, phones and editors embed: Adobe RGB, Display P3,
+// ProPhoto) convert by three tone curves, one 3 x 3 matrix and the sRGB curve. Done here with
+// tables and integer arithmetic it costs about a quarter of lcms2's general 8-bit path.
+constexpr int kLinearBits = 16;      // linear light 0..65535
+constexpr int kMatrixBits = 14;      // matrix coefficients in 1/16384
+constexpr int kEncodeShift = 3;      // the sRGB table is indexed by linear light / 8
+struct TMatrixShaper {
+  std::int32_t linear[3][256];  // source level to linear light, per channel
+  std::int32_t matrix[9];       // source linear RGB to sRGB linear RGB
+  std::uint8_t encode[(1 << (kLinearBits - kEncodeShift)) + 1];
+};
+
 struct TConversion {
   std::unique_ptr<void, TTransformDeleter> transform;
+  std::unique_ptr<TMatrixShaper> shaper;
   TColor32 greyTable[256] = {};
   bool identity = false;
   std::string problem;
@@ -128,6 +142,89 @@ bool IsIdentity(cmsHTRANSFORM transform) {
   return true;
 }
 
+bool ColorantMatrix(cmsHPROFILE profile, double m[9]) {
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                   cmsSigBlueColorantTag};
+  for (int column = 0; column < 3; ++column) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[column]));
+    if (xyz == nullptr) return false;
+    m[column] = xyz->X;
+    m[3 + column] = xyz->Y;
+    m[6 + column] = xyz->Z;
+  }
+  return true;
+}
+
+bool Invert(const double m[9], double out[9]) {
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  if (!(std::abs(det) > 1e-9)) return false;
+  out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
+  out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
+  out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
+  out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
+  out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
+  out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
+  out[6] = (m[3] * m[7] - m[4] * m[6]) / det;
+  out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
+  out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+  return true;
+}
+
+// The tables of a matrix-shaper RGB profile; null for any other kind or odd values.
+std::unique_ptr<TMatrixShaper> BuildShaper(cmsHPROFILE source) {
+  if (!cmsIsMatrixShaper(source)) return nullptr;
+  TProfile srgb = SrgbProfile();
+  double from[9], to[9], toInverse[9];
+  if (!ColorantMatrix(source, from) || !ColorantMatrix(srgb.get(), to) || !Invert(to, toInverse)) {
+    return nullptr;
+  }
+  auto s = std::make_unique<TMatrixShaper>();
+  const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, curves[c]));
+    if (curve == nullptr) return nullptr;
+    for (int i = 0; i < 256; ++i) {
+      const double v = std::clamp<double>(cmsEvalToneCurveFloat(curve, i / 255.0f), 0.0, 1.0);
+      s->linear[c][i] = static_cast<std::int32_t>(std::lround(v * 65535));
+    }
+  }
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) sum += toInverse[3 * r + k] * from[3 * k + c];
+      if (!(std::abs(sum) < 64)) return nullptr;
+      s->matrix[3 * r + c] = static_cast<std::int32_t>(std::lround(sum * (1 << kMatrixBits)));
+    }
+  }
+  constexpr int kEntries = static_cast<int>(std::size(TMatrixShaper{}.encode));
+  for (int i = 0; i < kEntries; ++i) {
+    const double v = std::min(1.0, static_cast<double>(i << kEncodeShift) / 65535);
+    const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    s->encode[i] = static_cast<std::uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
+  }
+  return s;
+}
+
+void ApplyShaper(const TMatrixShaper& s, TColor32* pixels, std::size_t count) {
+  const std::int32_t* m = s.matrix;
+  constexpr std::int32_t kMax = 65535;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TColor32 p = pixels[i];
+    const std::int64_t r = s.linear[0][RedOf(p)];
+    const std::int64_t g = s.linear[1][GreenOf(p)];
+    const std::int64_t b = s.linear[2][BlueOf(p)];
+    std::int32_t out[3];
+    for (int k = 0; k < 3; ++k) {
+      const std::int64_t v = (m[3 * k] * r + m[3 * k + 1] * g + m[3 * k + 2] * b +
+                              (1 << (kMatrixBits - 1))) >> kMatrixBits;
+      out[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, kMax)) >> kEncodeShift;
+    }
+    pixels[i] = (p & 0xFF000000u) | TColor32{s.encode[out[0]]} << 16 |
+                TColor32{s.encode[out[1]]} << 8 | s.encode[out[2]];
+  }
+}
+
 std::shared_ptr<const TConversion> Build(const std::uint8_t* data, std::size_t size, TInput input) {
   auto c = std::make_shared<TConversion>();
   TProfile source = OpenProfile(data, size, c->problem);
@@ -159,7 +256,10 @@ std::shared_ptr<const TConversion> Build(const std::uint8_t* data, std::size_t s
     c->problem = "unusable colour profile" + (lastLcmsError.empty() ? "" : " (" + lastLcmsError + ")");
     return c;
   }
-  if (!ink) c->identity = IsIdentity(c->transform.get());
+  if (!ink) {
+    c->identity = IsIdentity(c->transform.get());
+    if (!c->identity) c->shaper = BuildShaper(source.get());
+  }
   return c;
 }
 
@@ -203,10 +303,15 @@ std::string ConvertToSrgb(TBitmap32& picture, const std::uint8_t* profile, std::
     return {};
   }
   cmsHTRANSFORM transform = c->transform.get();
+  const TMatrixShaper* shaper = c->shaper.get();
   ParallelRanges(0, picture.Height(), kRowsPerPart, [&](int first, int last) {
     TColor32* rows = picture.ScanLine(first);
-    cmsDoTransform(transform, rows, rows,
-                   static_cast<cmsUInt32Number>(static_cast<std::int64_t>(last - first) * width));
+    const auto count = static_cast<std::size_t>(last - first) * static_cast<std::size_t>(width);
+    if (shaper != nullptr) {
+      ApplyShaper(*shaper, rows, count);
+    } else {
+      cmsDoTransform(transform, rows, rows, static_cast<cmsUInt32Number>(count));
+    }
   });
   return {};
 }

@@ -188,3 +188,41 @@ TEST(ColourProfile, UnusableProfilesAreIgnoredWithAWarning) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+// Matrix-shaper profiles take a path of our own tables; over a grid of the whole colour cube
+// it stays within two levels of lcms2's own transform of the same pixels.
+TEST(ColourProfile, MatrixShaperPathAgreesWithLcms) {
+  for (const test::Bytes& profile : {test::AdobeRgbProfile(), test::DisplayP3Profile()}) {
+    TBitmap32 grid(32 * 32, 32);
+    for (int r = 0; r < 32; ++r)
+      for (int g = 0; g < 32; ++g)
+        for (int b = 0; b < 32; ++b)
+          grid.Pixel(r * 32 + g, b) = Color32(static_cast<std::uint8_t>(r * 255 / 31),
+                                              static_cast<std::uint8_t>(g * 255 / 31),
+                                              static_cast<std::uint8_t>(b * 255 / 31));
+    TBitmap32 ours = grid;
+    ASSERT_EQ(ConvertToSrgb(ours, profile.data(), profile.size()), "");
+    test::ProfileHandle source(
+        cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
+    test::ProfileHandle srgb(cmsCreate_sRGBProfile());
+    cmsHTRANSFORM t = cmsCreateTransform(source.h, TYPE_BGRA_8, srgb.h, TYPE_BGRA_8,
+                                         INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    TBitmap32 theirs = grid;
+    cmsDoTransform(t, theirs.Bits(), theirs.Bits(),
+                   static_cast<cmsUInt32Number>(theirs.Width() * theirs.Height()));
+    cmsDeleteTransform(t);
+    int worst = 0;
+    for (int i = 0; i < grid.Width() * grid.Height(); ++i) {
+      const TColor32 a = ours.Bits()[i], b = theirs.Bits()[i];
+      worst = std::max({worst, std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+                        std::abs(BlueOf(a) - BlueOf(b))});
+    }
+    EXPECT_LE(worst, 2);
+  }
+}
+
+}  // namespace
+}  // namespace sw
