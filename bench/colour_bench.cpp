@@ -8,6 +8,7 @@
 #include <lcms2.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -101,21 +102,30 @@ void BM_JobWithProfile(benchmark::State& state) {
   compress.limit = {true, 300, 90};
   const FrameSizer noFrame = [](const TBitmap32&) { return TFrameSizes{}; };
   const TBitmap32 decoded = bench::PhotoLike(kWidth, kHeight);
+  // Processor time of the whole process as well: on a busy machine the wall-clock times of
+  // both parts stretch with the load, the processor time they take does not.
+  const auto cpu = [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
   for (auto _ : state) {
     auto t = Clock::now();
+    const double jobCpuStart = cpu();
     TBitmap32 source;
     TimgData metadata;
     const LoadResult loaded = LoadPicture(photo.file, false, source, metadata);
     TBitmap32 view = PrepareCanvas(source, prepare, noFrame);
     CompressToWorkFile(view, metadata, loaded.hasExif, compress, workFile);
     const double job = Since(t);
+    const double jobCpu = cpu() - jobCpuStart;
     TBitmap32 copy = decoded;
     t = Clock::now();
+    const double colourCpuStart = cpu();
     ConvertToSrgb(copy, photo.profile.data(), photo.profile.size());
     const double colour = Since(t);
+    const double colourCpu = cpu() - colourCpuStart;
     state.SetIterationTime(job);
     state.counters["colour_ms"] = colour * 1000;
     state.counters["colour_share_pct"] = 100 * colour / job;
+    state.counters["colour_cpu_ms"] = colourCpu * 1000;
+    state.counters["colour_cpu_share_pct"] = 100 * colourCpu / jobCpu;
   }
   std::remove(workFile.c_str());
 }

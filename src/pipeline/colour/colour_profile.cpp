@@ -57,13 +57,13 @@ struct TTransformDeleter {
 // sRGB colour. identity: the profile describes sRGB, nothing to do.
 // Matrix-shaper profiles (what cameras, phones and editors embed: Adobe RGB, Display P3,
 // ProPhoto) convert by three tone curves, one 3 x 3 matrix and the sRGB curve. Done here with
-// tables and integer arithmetic it costs about a quarter of lcms2's general 8-bit path.
+// tables and integer arithmetic it costs about half of lcms2's optimised 8-bit path.
 constexpr int kLinearBits = 16;      // linear light 0..65535
-constexpr int kMatrixBits = 14;      // matrix coefficients in 1/16384
 constexpr int kEncodeShift = 3;      // the sRGB table is indexed by linear light / 8
 struct TMatrixShaper {
-  std::int32_t linear[3][256];  // source level to linear light, per channel
-  std::int32_t matrix[9];       // source linear RGB to sRGB linear RGB
+  // contribution[c][k][v]: what level v of source channel c adds to linear sRGB channel k,
+  // curve and matrix folded into one table, so a pixel costs nine look-ups and no product.
+  std::int32_t contribution[3][3][256];
   std::uint8_t encode[(1 << (kLinearBits - kEncodeShift)) + 1];
 };
 
@@ -180,21 +180,25 @@ std::unique_ptr<TMatrixShaper> BuildShaper(cmsHPROFILE source) {
     return nullptr;
   }
   auto s = std::make_unique<TMatrixShaper>();
+  double matrix[9];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      double sum = 0;
+      for (int k = 0; k < 3; ++k) sum += toInverse[3 * r + k] * from[3 * k + c];
+      if (!(std::abs(sum) < 64)) return nullptr;
+      matrix[3 * r + c] = sum;
+    }
+  }
   const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
   for (int c = 0; c < 3; ++c) {
     const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, curves[c]));
     if (curve == nullptr) return nullptr;
     for (int i = 0; i < 256; ++i) {
       const double v = std::clamp<double>(cmsEvalToneCurveFloat(curve, i / 255.0f), 0.0, 1.0);
-      s->linear[c][i] = static_cast<std::int32_t>(std::lround(v * 65535));
-    }
-  }
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      double sum = 0;
-      for (int k = 0; k < 3; ++k) sum += toInverse[3 * r + k] * from[3 * k + c];
-      if (!(std::abs(sum) < 64)) return nullptr;
-      s->matrix[3 * r + c] = static_cast<std::int32_t>(std::lround(sum * (1 << kMatrixBits)));
+      for (int k = 0; k < 3; ++k) {
+        s->contribution[c][k][i] =
+            static_cast<std::int32_t>(std::lround(v * matrix[3 * k + c] * 65535));
+      }
     }
   }
   constexpr int kEntries = static_cast<int>(std::size(TMatrixShaper{}.encode));
@@ -207,18 +211,15 @@ std::unique_ptr<TMatrixShaper> BuildShaper(cmsHPROFILE source) {
 }
 
 void ApplyShaper(const TMatrixShaper& s, TColor32* pixels, std::size_t count) {
-  const std::int32_t* m = s.matrix;
   constexpr std::int32_t kMax = 65535;
+  const auto& t = s.contribution;
   for (std::size_t i = 0; i < count; ++i) {
     const TColor32 p = pixels[i];
-    const std::int64_t r = s.linear[0][RedOf(p)];
-    const std::int64_t g = s.linear[1][GreenOf(p)];
-    const std::int64_t b = s.linear[2][BlueOf(p)];
+    const unsigned r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
     std::int32_t out[3];
     for (int k = 0; k < 3; ++k) {
-      const std::int64_t v = (m[3 * k] * r + m[3 * k + 1] * g + m[3 * k + 2] * b +
-                              (1 << (kMatrixBits - 1))) >> kMatrixBits;
-      out[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, kMax)) >> kEncodeShift;
+      const std::int32_t v = t[0][k][r] + t[1][k][g] + t[2][k][b];
+      out[k] = std::clamp(v, 0, kMax) >> kEncodeShift;
     }
     pixels[i] = (p & 0xFF000000u) | TColor32{s.encode[out[0]]} << 16 |
                 TColor32{s.encode[out[1]]} << 8 | s.encode[out[2]];
