@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t value = 0;
     if (tag.found && store.TagNumber(tag, value)) store.WriteExifWord(1, tag.position);
     store.AdjustExifSize(7, 9);
+    // The thumbnail paths rewrite the segment from offsets the input chose.
+    if ((size & 2) != 0) store.RenewThumbnail(sw::TBitmap32(9, 7, 0xFF336699));
+    store.FitBudget(size & 4 ? 0 : 1u << 20);
     std::vector<std::uint8_t> header;
     store.WriteExifHeader(header);
   }
