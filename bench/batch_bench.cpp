@@ -106,7 +106,7 @@ void BM_PipelineSteps(benchmark::State& state) {
   prepare.width = prepare.height = kBox;
   CompressOptions compress;
   compress.limit = {true, kLimitKB, 90};
-  const FrameSizer noFrame = [](const TBitmap32&) { return TFrameSizes{}; };
+  const FrameSizer noFrame = [](int, int) { return TFrameSizes{}; };
   using Clock = std::chrono::steady_clock;
   const auto since = [](Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
@@ -123,7 +123,7 @@ void BM_PipelineSteps(benchmark::State& state) {
       TBitmap32 view = PrepareCanvas(source, prepare, noFrame);
       prep += since(t);
       t = Clock::now();
-      CompressToWorkFile(view, metadata, loaded.hasExif, compress, workFile);
+      CompressPicture(view, metadata, loaded.hasExif, compress);
       comp += since(t);
     }
     state.SetIterationTime(load + prep + comp);

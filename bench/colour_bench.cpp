@@ -100,7 +100,7 @@ void BM_JobWithProfile(benchmark::State& state) {
   prepare.width = prepare.height = 1600;
   CompressOptions compress;
   compress.limit = {true, 300, 90};
-  const FrameSizer noFrame = [](const TBitmap32&) { return TFrameSizes{}; };
+  const FrameSizer noFrame = [](int, int) { return TFrameSizes{}; };
   const TBitmap32 decoded = bench::PhotoLike(kWidth, kHeight);
   // Processor time of the whole process as well: on a busy machine the wall-clock times of
   // both parts stretch with the load, the processor time they take does not.
@@ -112,7 +112,7 @@ void BM_JobWithProfile(benchmark::State& state) {
     TimgData metadata;
     const LoadResult loaded = LoadPicture(photo.file, false, source, metadata);
     TBitmap32 view = PrepareCanvas(source, prepare, noFrame);
-    CompressToWorkFile(view, metadata, loaded.hasExif, compress, workFile);
+    CompressPicture(view, metadata, loaded.hasExif, compress);
     const double job = Since(t);
     const double jobCpu = cpu() - jobCpuStart;
     TBitmap32 copy = decoded;

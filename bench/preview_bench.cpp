@@ -52,7 +52,7 @@ void BM_ClickToShownPreview(benchmark::State& state) {
   form.AddFiles({QString::fromStdString(Photo())});
   QTreeWidgetItem* item = form.lvFiles->topLevelItem(0);
   for (auto _ : state) {
-    form.PreviewItem(item, true);
+    form.PreviewItem(item);
     QCoreApplication::processEvents();  // the view repaints
   }
   state.counters["quality"] = form.dfJPGQual->AsInteger();
@@ -65,13 +65,12 @@ void BM_PipelineAlone(benchmark::State& state) {
     TBitmap32 picture;
     TimgData metadata;
     const auto loaded = LoadPicture(Photo(), false, picture, metadata);
-    TBitmap32 view = PrepareCanvas(picture, {true, 1600, 1600}, [](const TBitmap32&) {
+    TBitmap32 view = PrepareCanvas(picture, {true, 1600, 1600}, [](int, int) {
       return TFrameSizes{};
     });
     CompressOptions options;
     options.limit = {true, 300, 90};
-    quality = CompressToWorkFile(view, metadata, loaded.hasExif, options, WorkFilePath()).quality;
-    std::filesystem::remove(WorkFilePath());
+    quality = CompressPicture(view, metadata, loaded.hasExif, options).quality;
   }
   state.counters["quality"] = quality;
 }

@@ -13,10 +13,6 @@
 namespace sw {
 namespace {
 
-std::string WorkFile() {
-  return (std::filesystem::temp_directory_path() / "shrinkwell-bench.JPG").string();
-}
-
 const TBitmap32& Picture(int width) {
   static const TBitmap32 small = bench::PhotoLike(1600, 1067);
   static const TBitmap32 large = bench::PhotoLike(6000, 4000, "seeding");
@@ -28,7 +24,7 @@ int FoundQuality(const TBitmap32& picture, int limitKB) {
   TBitmap32 view = picture;
   CompressOptions options;
   options.limit = {true, limitKB, 90};
-  return CompressToWorkFile(view, metadata, false, options, WorkFile()).quality;
+  return CompressPicture(view, metadata, false, options).quality;
 }
 
 void BM_SizeSearch(benchmark::State& state) {
@@ -41,8 +37,7 @@ void BM_SizeSearch(benchmark::State& state) {
   for (auto _ : state) {
     TBitmap32 view = picture;
     steps = 0;
-    quality = CompressToWorkFile(view, metadata, false, options, WorkFile(),
-                                 [&](std::int64_t, int) { ++steps; })
+    quality = CompressPicture(view, metadata, false, options, [&](std::int64_t, int) { ++steps; })
                   .quality;
   }
   state.counters["quality"] = quality;
@@ -52,7 +47,8 @@ void BM_SizeSearch(benchmark::State& state) {
 void BM_OneEncodeAtFoundQuality(benchmark::State& state) {
   const TBitmap32& picture = Picture(static_cast<int>(state.range(0)));
   const int quality = FoundQuality(picture, static_cast<int>(state.range(1)));
-  for (auto _ : state) WriteJpegFile(picture, WorkFile(), quality);
+  std::vector<std::uint8_t> bytes;
+  for (auto _ : state) WriteJpegStream(picture, bytes, quality);
   state.counters["quality"] = quality;
 }
 

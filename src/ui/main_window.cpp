@@ -443,7 +443,7 @@ void TForm1::LoadAllSettings() {
   LoadMainSettings();
   frmFrameOpt_->LoadSettings();
   frmTextOpt_->LoadSettings();
-  PreviewItem(remembered, true);
+  PreviewItem(remembered);
 }
 
 void TForm1::AddFiles(const QStringList& names) {
@@ -471,7 +471,7 @@ void TForm1::PreviewSelected() {
   for (int i = 0; i < lvFiles->topLevelItemCount() && first == nullptr; ++i) {
     if (lvFiles->topLevelItem(i)->isSelected()) first = lvFiles->topLevelItem(i);
   }
-  RunGuarded([this, first] { PreviewItem(first, true); });
+  RunGuarded([this, first] { PreviewItem(first); });
 }
 
 void TForm1::tbSharpenChange() {
@@ -505,7 +505,7 @@ void TForm1::dfSharpenExit() {
   v = std::clamp(v, 0.0, tbSharpen->maximum() / 100.0);
   tbSharpen->setValue(static_cast<int>(std::lround(v * 100)));
   dfSharpen->hide();
-  RenderAndCompress(true);
+  RenderAndCompress();
 }
 
 void TForm1::labJpgQualClick() {
@@ -521,7 +521,7 @@ void TForm1::dfJPGQualExit() {
   dfJPGQual->hide();
   cbReduce->setChecked(false);
   UpdateOptionFields();
-  RenderAndCompress(true);
+  RenderAndCompress();
 }
 
 void TForm1::GaugeBarZoomChange() {

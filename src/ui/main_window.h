@@ -5,10 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "batch/job.h"
 #include "batch/main_settings.h"
-#include "pipeline/bitmap32.h"
-#include "pipeline/formats/metadata.h"
-#include "pipeline/processing/prepare.h"
 
 class QAction;
 class QCheckBox;
@@ -57,7 +55,11 @@ class TForm1 : public QMainWindow {
 
   // File list.
   void AddFiles(const QStringList& names);
-  void PreviewItem(QTreeWidgetItem* item, bool preview);
+  // Runs the job for the entry's file and shows the result: the decoded file under the
+  // decorations as layers, its size and quality. Fills the entry's size columns.
+  void PreviewItem(QTreeWidgetItem* item);
+  // The same for a file; item (may be null) gets the sizes. False when nothing was shown.
+  bool PreviewFile(const QString& fileName, QTreeWidgetItem* item = nullptr);
   void PreviewSelected();
   void DeleteSelectedFiles();
   QStringList Files() const;
@@ -72,9 +74,10 @@ class TForm1 : public QMainWindow {
   void SaveAllSettings();
   void LoadAllSettings();
 
-  // The pipeline.
-  void LoadPicture(const QString& fileName);
-  void RenderAndCompress(bool preview);
+  // The job's settings as the windows show them.
+  JobSettings ReadJobSettings() const;
+  // Renders the file shown last again, with the options as they are now.
+  void RenderAndCompress();
 
   // Languages.
   void FillLanguageMenu();
@@ -91,9 +94,6 @@ class TForm1 : public QMainWindow {
   // empty. Tests set it to read the message.
   std::function<void(const QString& caption, const QString& text)> ShowInformation;
 
-  TBitmap32 SourcePicture;
-  TimgData Metadata;
-  bool HasExif = false;
   bool InternalJpeg = false;
   bool AbortRequested = false;
   bool LoadingSettings = false;
@@ -172,16 +172,15 @@ class TForm1 : public QMainWindow {
   void acConvertAllExecute();
   // The run of "/Auto=1" with a hidden options window; false when it ended by an error.
   bool RunUnattended();
-  bool ConvertEntry(int index, TfrmConvertOpt& options);
   void acSwitchLngExecute();
 
-  PrepareOptions ReadPrepareOptions() const;
 
   TfrmRessource* frmRessource_ = nullptr;
   TfrmMsgBox* frmMsgBox_ = nullptr;
   TfrmFrameOpt* frmFrameOpt_ = nullptr;
   TfrmTextOpt* frmTextOpt_ = nullptr;
   TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
+  QString previewed_;  // the file the preview shows
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
   bool shown_ = false;
   int exitCode_ = 0;

@@ -4,16 +4,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTreeWidgetItem>
 
 #include "app/error_report.h"
 #include "app/ressource.h"
 #include "app/size_text.h"
+#include "batch/batch_run.h"
 #include "batch/destination.h"
-#include "batch/safe_copy.h"
 #include "batch/string_op.h"
 #include "pipeline/processing/size_search.h"
+#include "ui/numeric_edit.h"
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
@@ -38,23 +40,51 @@ class TActionOff {
   bool was_;
 };
 
-// The compressed result of one entry, moved out of the work file at once: a preview that the
-// user starts while the run lets messages through rewrites and deletes the work file, and
-// must not change what is copied. Removed with the object.
-class THeldResult {
+// The run's view of the conversion options window: names, the existing-file question and file
+// dates, in list order.
+class TWindowDestinations : public TBatchDestinations {
  public:
-  THeldResult() : path_(QString::fromStdString(WorkFilePath())) {
-    const QString held = path_ + ".batch";
-    QFile::remove(held);
-    if (QFile::rename(path_, held)) path_ = held;
+  explicit TWindowDestinations(TfrmConvertOpt& options) : options_(options) {}
+  QString Name(const QString& source, QString&) override {
+    return options_.BuildDestinationName(source);
   }
-  ~THeldResult() { QFile::remove(path_); }
-  THeldResult(const THeldResult&) = delete;
-  THeldResult& operator=(const THeldResult&) = delete;
-  const QString& Path() const { return path_; }
+  void Written(const QString& source, const QString& dest) override {
+    options_.ApplyFileDate(source, dest);
+  }
 
  private:
-  QString path_;
+  TfrmConvertOpt& options_;
+};
+
+// Shows the run in the window: the entries' size columns, the result labels, and events
+// between files (Escape stops the run after the file it finishes next).
+class TWindowListener : public TBatchListener {
+ public:
+  TWindowListener(TForm1& form, TBatchRun& run) : form_(form), run_(run) {}
+  void FileLoaded(int index, int width, int height, std::int64_t sourceBytes) override {
+    // Entries removed while the run let events through are not there to fill.
+    QTreeWidgetItem* item = form_.lvFiles->topLevelItem(index);
+    if (item == nullptr) return;
+    item->setText(1, QString("%1 x %2").arg(width).arg(height));
+    item->setText(2, FormatKB(sourceBytes));
+  }
+  void FileDone(const BatchFileResult& result) override {
+    if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
+      ReportError(Str1 + result.source.mid(result.source.lastIndexOf('.')).toUpper());
+    }
+    if (result.status == BatchFileResult::Status::Converted) {
+      form_.labNewSize->setText(SizeLabelText(result.bytes, Str2));
+      form_.labJpgQual->setText(QualityLabelText(result.quality));
+    }
+  }
+  void Waiting() override {
+    QCoreApplication::processEvents();
+    if (form_.AbortRequested) run_.RequestStop();
+  }
+
+ private:
+  TForm1& form_;
+  TBatchRun& run_;
 };
 
 }  // namespace
@@ -86,46 +116,22 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   AbortRequested = false;
   const TWaitCursor wait;
   const TActionOff noSecondRun(acConvertAll);
-  int count = 0;
-  const int listed = lvFiles->topLevelItemCount();
   batchConverted_ = 0;
-  batchListed_ = listed;
-  for (int i = 0; i < listed; ++i) {
-    if (ConvertEntry(i, options)) ++count;
-    QCoreApplication::processEvents();
-    if (AbortRequested) break;
-  }
-  batchConverted_ = count;
-  const QString text =
-      StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%", QString::number(count));
+  batchListed_ = lvFiles->topLevelItemCount();
+  const JobSettings settings = ReadJobSettings();
+  TBatchRun run(Files(), settings, settings.main.threads);
+  TWindowDestinations destinations(options);
+  TWindowListener listener(*this, run);
+  const BatchSummary summary = run.Run(destinations, listener);
+  batchConverted_ = summary.converted;
+  const QString text = StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%",
+                                           QString::number(summary.converted));
   if (frmRessource_->GetParam("/Auto") == "1") return;
   if (ShowInformation) {
     ShowInformation(Str4, text);
   } else {
     QMessageBox::information(this, Str4, text);
   }
-}
-
-bool TForm1::ConvertEntry(int index, TfrmConvertOpt& options) {
-  // Entries removed while the run let messages through end the list early.
-  QTreeWidgetItem* item = lvFiles->topLevelItem(index);
-  if (item == nullptr) return false;
-  const QString caption = item->text(0);
-  SourcePicture = TBitmap32();  // a file that gives no picture must not convert the last one
-  LoadPicture(caption);
-  if (SourcePicture.Empty()) return false;
-  item->setText(1, QString("%1 x %2").arg(SourcePicture.Width()).arg(SourcePicture.Height()));
-  item->setText(2, FormatKB(FileSizeOf(caption.toStdString())));
-  RenderAndCompress(false);
-  const THeldResult result;
-  QCoreApplication::processEvents();  // item may be gone from here on
-
-  const QString dest = options.BuildDestinationName(caption);
-  if (dest.isEmpty()) return false;
-  EnsureFileFolder(dest);
-  if (!CopyReplacing(result.Path(), dest)) return false;
-  options.ApplyFileDate(caption, dest);
-  return true;
 }
 
 }  // namespace sw

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <filesystem>
+#include <map>
 
 #include "app/ini_file.h"
 #include "batch_fixtures.h"
@@ -29,16 +30,21 @@ class BatchProgramTest : public ::testing::Test {
     return path;
   }
 
-  // Runs "shrinkwell /Auto=1 files..."; false when it did not end in time.
-  bool Run(const std::vector<std::string>& files) {
+  // Starts "shrinkwell /Auto=1 files..." in the program folder.
+  void Start(QProcess& process, const std::vector<std::string>& files) {
     QStringList arguments{"/Auto=1"};
     for (const auto& f : files) arguments << QString::fromStdString(f);
-    QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(folder.Path()));
     process.start(QString::fromStdString(folder.File("shrinkwell")), arguments);
+  }
+
+  // Runs "shrinkwell /Auto=1 files..."; false when it did not end in time.
+  bool Run(const std::vector<std::string>& files) {
+    QProcess process;
+    Start(process, files);
     if (!process.waitForFinished(60000)) {
       process.kill();
       process.waitForFinished();
@@ -76,7 +82,45 @@ TEST_F(BatchProgramTest, ConvertsEveryFileAndStoresTheNextNumber) {
     ExpectGoodOutput(name);
   }
   EXPECT_EQ(StoredCounter(), 44);
-  EXPECT_FALSE(std::filesystem::exists(folder.File(kWorkFileName)));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("##TMPCompress##.JPG")));
+}
+
+// Two runs started at once from one program folder share nothing but the settings file: their
+// outputs are those of the same runs one after the other.
+TEST_F(BatchProgramTest, TwoRunsAtOnceGiveTheOutputsOfSequentialRuns) {
+  folder.Write("Shrinkwell.ini",
+               "[Main]\nLanguage=english\nResize=1\nResizeWidth=800\nResizeHeight=600\n"
+               "Reduce=1\nReduceToKB=50\n");
+  std::vector<std::string> first, second;
+  for (int i = 0; i < 4; ++i) {
+    first.push_back(Picture("a" + std::to_string(i) + ".jpg", i));
+    second.push_back(Picture("b" + std::to_string(i) + ".png", 10 + i));
+  }
+  const auto outputs = [this] {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.File("pics"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("comp_")) bytes[name] = folder.Read("pics/" + name);
+    }
+    return bytes;
+  };
+  ASSERT_TRUE(Run(first));
+  ASSERT_EQ(exitCode, 0) << errors;
+  ASSERT_TRUE(Run(second));
+  ASSERT_EQ(exitCode, 0) << errors;
+  const auto sequential = outputs();
+  ASSERT_EQ(sequential.size(), 8u);
+  for (const auto& [name, bytes] : sequential) std::filesystem::remove(folder.File("pics/" + name));
+
+  QProcess a, b;
+  Start(a, first);
+  Start(b, second);
+  ASSERT_TRUE(a.waitForFinished(60000));
+  ASSERT_TRUE(b.waitForFinished(60000));
+  EXPECT_EQ(a.exitCode(), 0);
+  EXPECT_EQ(b.exitCode(), 0);
+  EXPECT_TRUE(outputs() == sequential);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("##TMPCompress##.JPG")));
 }
 
 TEST_F(BatchProgramTest, DamagedFileStopsTheRunWithAnError) {

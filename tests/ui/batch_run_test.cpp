@@ -92,7 +92,7 @@ TEST_F(BatchRunTest, ThreeFilesGiveThreeOutputs) {
     EXPECT_EQ(item->text(1), QString("%1 x 48").arg(64 + 8 * i));
     EXPECT_FALSE(item->text(2).isEmpty());
   }
-  EXPECT_FALSE(std::filesystem::exists(WorkFilePath()));
+  EXPECT_FALSE(std::filesystem::exists("##TMPCompress##.JPG"));
   EXPECT_TRUE(form->acConvertAll->isEnabled());
 }
 

@@ -102,11 +102,10 @@ class DecorationsRender : public ::testing::Test {
   std::unique_ptr<TForm1> form_;
 };
 
-TEST_F(DecorationsRender, BatchPaintsFrameAndTextIntoTheWorkFile) {
-  form_->PreviewItem(form_->lvFiles->topLevelItem(0), false);
-  EXPECT_EQ(form_->imgv1->Layers().Count(), 0);  // flattened
+TEST_F(DecorationsRender, BatchJobPaintsFrameAndTextIntoTheFile) {
+  const JobResult job = RunJob(picture_.toStdString(), form_->ReadJobSettings(), JobKind::Batch);
   TBitmap32 decoded;
-  ReadJpegFile(&decoded, WorkFilePath());  // a batch run leaves the work file
+  ReadJpegMemory(job.jpeg.data(), job.jpeg.size(), "job", decoded);
   ASSERT_EQ(decoded.Width(), 300);
   const QRect band(2, 60, 14, 80), middle(120, 120, 100, 40), text(30, 30, 100, 40);
   EXPECT_EQ(Count(decoded, band, Red), band.width() * band.height());
@@ -115,8 +114,8 @@ TEST_F(DecorationsRender, BatchPaintsFrameAndTextIntoTheWorkFile) {
 }
 
 TEST_F(DecorationsRender, PreviewKeepsTheDecorationsAsLayers) {
-  form_->PreviewItem(form_->lvFiles->topLevelItem(0), true);
-  EXPECT_FALSE(std::filesystem::exists(WorkFilePath()));
+  form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  EXPECT_FALSE(std::filesystem::exists("##TMPCompress##.JPG"));
   const TLayerCollection& layers = form_->imgv1->Layers();
   ASSERT_EQ(layers.Count(), 3);  // background, frame, text
   EXPECT_EQ(layers.Items(1), form_->FrameOpt()->FrameLayer);
@@ -135,7 +134,7 @@ TEST_F(DecorationsRender, PreviewKeepsTheDecorationsAsLayers) {
 
 TEST_F(DecorationsRender, OutsideFrameMakesRoomAroundThePicture) {
   form_->FrameOpt()->cbFrameInside->setChecked(false);
-  form_->PreviewItem(form_->lvFiles->topLevelItem(0), true);
+  form_->PreviewItem(form_->lvFiles->topLevelItem(0));
   EXPECT_EQ(form_->imgv1->Bitmap().Width(), 340);
   EXPECT_EQ(form_->imgv1->Bitmap().Height(), 240);
 }

@@ -212,10 +212,10 @@ TEST_F(MainWindow, UnknownExtensionIsReported) {
   folder.Write("x.xyz", "GIF89b: no picture that any reader knows");
   TForm1& f = Start();
   f.SelectLanguage("english");
-  f.LoadPicture(Path("x.xyz"));
+  EXPECT_FALSE(f.PreviewFile(Path("x.xyz")));
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0], "Unknown file extension:.XYZ");
-  EXPECT_TRUE(f.SourcePicture.Empty());
+  EXPECT_TRUE(f.imgv1->Bitmap().Empty());
 }
 
 TEST_F(MainWindow, DamagedFileLeavesTheWindowUsable) {

@@ -42,11 +42,17 @@ void ReadJpegFile(TBitmap32* target, const std::string& fileName) {
 }
 
 void ReadJpegData(TBitmap32* target, const std::string& fileName) {
+  ReadJpegData(target, fileName, {});
+}
+
+void ReadJpegData(TBitmap32* target, const std::string& fileName,
+                  const jpeg::TSizeRequest& request) {
   if (target == nullptr) throw Error("Bitmap not initialised");
   if (!FileExists(fileName)) throw Error(fileName + "\rdoes not exist");
   std::vector<std::uint8_t> data;
   if (!ReadFileBytes(fileName, data)) throw Error(fileName + "\rcannot be read");
-  ReadJpegMemory(data.data(), data.size(), fileName, *target);
+  const jpeg::TFault fault = jpeg::DecodeScaled(data.data(), data.size(), request, *target);
+  if (fault.Failed()) ThrowFault(fault, kReadStages, fileName);
 }
 
 void ReadJpegMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
@@ -65,10 +71,12 @@ void WriteJpegFile(const TBitmap32& picture, const std::string& fileName, int qu
   }
 }
 
-void WriteJpegStream(const TBitmap32& picture, std::vector<std::uint8_t>& stream, int quality) {
+void WriteJpegStream(const TBitmap32& picture, std::vector<std::uint8_t>& stream, int quality,
+                     bool optimizeCoding) {
   stream.clear();
   if (picture.Empty()) throw Error("No image to save");
-  const jpeg::TFault fault = jpeg::Encode(jpeg::RowsOf(picture), {quality, true}, stream);
+  const jpeg::TFault fault =
+      jpeg::Encode(jpeg::RowsOf(picture), {quality, optimizeCoding}, stream);
   if (fault.Failed()) ThrowFault(fault, kStreamStages, "");
 }
 

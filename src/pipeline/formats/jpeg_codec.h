@@ -7,6 +7,7 @@
 
 #include "pipeline/bitmap32.h"
 #include "pipeline/error.h"
+#include "pipeline/formats/jpeg_lib.h"
 
 namespace sw {
 
@@ -29,6 +30,9 @@ std::string FormatIjlMessage(const std::string& stage, const std::string& fileNa
 void ReadJpegFile(TBitmap32* target, const std::string& fileName);
 // As ReadJpegFile for a file of any name whose content is JPEG data.
 void ReadJpegData(TBitmap32* target, const std::string& fileName);
+// As above, decoded smaller (1/2, 1/4 or 1/8) when that still covers what request asks for.
+void ReadJpegData(TBitmap32* target, const std::string& fileName,
+                  const jpeg::TSizeRequest& request);
 // As ReadJpegFile for data in memory; nameForErrors stands for the file in the messages.
 void ReadJpegMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
                     TBitmap32& target);
@@ -37,6 +41,9 @@ void ReadJpegMemory(const std::uint8_t* data, std::size_t size, const std::strin
 void WriteJpegFile(const TBitmap32& picture, const std::string& fileName, int quality);
 
 // stream receives exactly the encoded bytes (emptied first).
-void WriteJpegStream(const TBitmap32& picture, std::vector<std::uint8_t>& stream, int quality);
+// Without optimizeCoding the standard Huffman tables are used: a few percent larger, about
+// twice as fast (the size search's trial steps).
+void WriteJpegStream(const TBitmap32& picture, std::vector<std::uint8_t>& stream, int quality,
+                     bool optimizeCoding = true);
 
 }  // namespace sw

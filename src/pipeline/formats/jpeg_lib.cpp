@@ -313,6 +313,11 @@ TFault ReadHeader(const std::uint8_t* data, std::size_t size, THeader& header) {
 }
 
 TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
+  return DecodeScaled(data, size, {}, picture);
+}
+
+TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeRequest& request,
+                    TBitmap32& picture) {
   TDecompressor decoder;
   TFault fault = decoder.Open(data, size);
   if (fault.Failed()) return fault;
@@ -337,11 +342,26 @@ TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
   const bool inked = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = inked ? JCS_CMYK : kPixelSpace;
   info.dct_method = JDCT_ISLOW;
+  const TMinimumSize need = request ? request(static_cast<int>(info.image_width),
+                                               static_cast<int>(info.image_height))
+                                     : TMinimumSize{};
+  if (need.width > 0 || need.height > 0) {
+    // The scaled size is the full size x n / 8, rounded up; the smallest that still covers
+    // what the caller needs.
+    const auto covers = [&](unsigned n) {
+      return (info.image_width * n + 7) / 8 >= static_cast<unsigned>(std::max(need.width, 1)) &&
+             (info.image_height * n + 7) / 8 >= static_cast<unsigned>(std::max(need.height, 1));
+    };
+    info.scale_denom = 8;
+    info.scale_num = covers(1) ? 1 : covers(2) ? 2 : covers(4) ? 4 : 8;
+  }
+  fault = decoder.Body([&info] { jpeg_calc_output_dimensions(&info); });
+  if (fault.Failed()) return fault;
 
   TBitmap32 decoded;
   // Every row is written by the decoder (a short file's missing rows included).
-  decoded.SetSizeForOverwrite(static_cast<int>(info.image_width),
-                              static_cast<int>(info.image_height));
+  decoded.SetSizeForOverwrite(static_cast<int>(info.output_width),
+                              static_cast<int>(info.output_height));
   std::vector<std::uint8_t> inkRow(inked ? static_cast<std::size_t>(decoded.Width()) * 4 : 0);
   std::uint8_t* ink = inkRow.data();
   fault = decoder.Body([&info, &decoded, ink, inked] {

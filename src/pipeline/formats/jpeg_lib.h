@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,19 @@ TFault ReadHeader(const std::uint8_t* data, std::size_t size, THeader& header);
 // converted to RGB. Sizes beyond PictureSizeAllowed fail at the header stage with code -1.
 // picture is only replaced when decoding succeeded.
 TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture);
+
+// The smallest picture a caller can use, asked with the size the file holds; 0 x 0 for the
+// full size.
+struct TMinimumSize {
+  int width = 0;
+  int height = 0;
+};
+using TSizeRequest = std::function<TMinimumSize(int width, int height)>;
+
+// As Decode, but decodes at 1/2, 1/4 or 1/8 of the size (libjpeg's DCT scaling, far less
+// work and memory) when that still covers the size request gives for the file's size.
+TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeRequest& request,
+                    TBitmap32& picture);
 
 // CMYK pixels as they stand in a CMYK or YCCK JPEG file, for colour management by the
 // file's own profile: 4 bytes per pixel (C, M, Y, K), inverted when an Adobe marker says so

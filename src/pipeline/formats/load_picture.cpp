@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "pipeline/formats/format_table.h"
+#include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_image.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/picture_colour.h"
@@ -40,6 +41,31 @@ void MarkUpright(TimgData& metadata) {
   }
 }
 
+// A turn by 90 or 270 degrees swaps width and height.
+bool TurnsSideways(const TimgData& metadata) {
+  try {
+    const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
+    std::uint32_t value = 0;
+    return tag.found && metadata.TagNumber(tag, value) && (value == 6 || value == 8);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The decoder's size request for the hint, in the file's own orientation; it also records the
+// upright size the file holds.
+jpeg::TSizeRequest ScaleRequest(const LoadHint& hint, const TimgData& metadata,
+                                LoadResult& result) {
+  const bool sideways = TurnsSideways(metadata);
+  return [&hint, sideways, &result](int width, int height) {
+    result.width = sideways ? height : width;
+    result.height = sideways ? width : height;
+    if (!hint.minimumSize) return jpeg::TMinimumSize{};
+    const auto [w, h] = hint.minimumSize(result.width, result.height);
+    return sideways ? jpeg::TMinimumSize{h, w} : jpeg::TMinimumSize{w, h};
+  };
+}
+
 }  // namespace
 
 std::string UpperExtension(const std::string& path) {
@@ -57,7 +83,7 @@ bool IsSupportedExtension(const std::string& ext) {
 }
 
 LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32& picture,
-                       TimgData& metadata) {
+                       TimgData& metadata, const LoadHint& hint) {
   LoadResult result;
   result.hasExif = metadata.ReadMetadata(fileName);
   result.extension = UpperExtension(fileName);
@@ -70,6 +96,8 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     TJPEGImage jpeg;
     jpeg.LoadFromFile(fileName);
     jpeg.DecodeTo(picture);
+  } else if (format->metadata == TMetadataSource::kJpegSegments) {
+    ReadJpegData(&picture, fileName, ScaleRequest(hint, metadata, result));
   } else {
     format->readFile(fileName, picture, &embedded);
   }
@@ -82,6 +110,10 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     TurnUpright(picture, metadata);
   } else if (format->orientation == TOrientationSource::kContainer) {
     MarkUpright(metadata);
+  }
+  if (result.width == 0 && !picture.Empty()) {
+    result.width = picture.Width();
+    result.height = picture.Height();
   }
   return result;
 }

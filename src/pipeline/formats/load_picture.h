@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pipeline/bitmap32.h"
@@ -19,6 +21,17 @@ struct LoadResult {
   // What the picture was read with but not as the file asked ("<file>": colour profile
   // ignored (...)); the picture is usable.
   std::vector<std::string> warnings;
+  // The picture's size as the file holds it, upright; the picture itself may be smaller when
+  // the hint allowed shrinking on load.
+  int width = 0;
+  int height = 0;
+};
+
+// What the caller will do with the picture. minimumSize is asked with the upright size the
+// file holds, and answers the smallest upright size the caller can use; a JPEG is then
+// decoded at 1/2, 1/4 or 1/8 of its size when that still covers it. Empty: full size.
+struct LoadHint {
+  std::function<std::pair<int, int>(int width, int height)> minimumSize;
 };
 
 // The extension of the file-name part of path, with its dot, in capitals ("" for none).
@@ -35,6 +48,6 @@ bool IsSupportedExtension(const std::string& upperExtension);
 // orientation becomes 1). Reader errors propagate; when no reader applies, picture is
 // untouched and known is false.
 LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32& picture,
-                       TimgData& metadata);
+                       TimgData& metadata, const LoadHint& hint = {});
 
 }  // namespace sw

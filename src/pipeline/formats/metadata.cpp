@@ -430,6 +430,14 @@ void TimgData::WriteExifJpeg(const TBitmap32& picture, int quality, bool adjustS
   WriteBytes(out, bytes.data() + start, bytes.size() - start, fileName);
 }
 
+void TimgData::ComposeExifJpeg(const std::vector<std::uint8_t>& jpeg,
+                               std::vector<std::uint8_t>& out) const {
+  out.clear();
+  WriteExifHeader(out);
+  const std::size_t start = PictureDataStart(jpeg);
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(start), jpeg.end());
+}
+
 void TimgData::WriteExifJpeg(const TJPEGImage& jpeg, const std::string& fileName, bool adjustSize) {
   std::ofstream out = CreateOutput(fileName);
   if (adjustSize && !exif_info_.tags.empty()) AdjustExifSize(jpeg.Height(), jpeg.Width());

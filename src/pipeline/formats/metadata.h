@@ -68,6 +68,9 @@ class TimgData {
   // then XMP, IPTC and comment.
   void WriteExifHeader(std::vector<std::uint8_t>& out) const;
 
+  // out := the kept segments (as WriteExifHeader), then jpeg from its first table segment on.
+  void ComposeExifJpeg(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out) const;
+
   // Creates the file: the kept segments, then the picture encoded at quality from its first
   // table segment on. The file is created first, so a failed encoding leaves the header.
   void WriteExifJpeg(const TBitmap32& picture, int quality, bool adjustSize,

@@ -1,69 +1,86 @@
 #include "pipeline/processing/compress.h"
 
-#include <memory>
+#include <map>
 
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_image.h"
 #include "pipeline/formats/metadata.h"
 
 namespace sw {
+namespace {
 
-EncodeStep MakeWorkFileEncoder(const TBitmap32& view, TimgData& metadata, bool hasExif,
-                               const CompressOptions& options, const std::string& workFile) {
+// The encoding steps of one picture. The final steps keep their files by quality, so that the
+// chosen file is never encoded twice.
+class TEncoder {
+ public:
+  TEncoder(const TBitmap32& picture, TimgData& metadata, bool retain, bool internalJpeg)
+      : picture_(picture), metadata_(metadata), retain_(retain), internal_(internalJpeg) {
+    if (retain_ && !metadata_.Tags().empty()) {
+      metadata_.AdjustExifSize(picture_.Height(), picture_.Width());
+    }
+    if (internal_) internalImage_.Assign(picture_);
+  }
+
+  std::int64_t Trial(int quality) { return Encode(quality, false, trial_); }
+  std::int64_t Final(int quality) { return Encode(quality, true, finals_[quality]); }
+  std::vector<std::uint8_t> Take(int quality) { return std::move(finals_[quality]); }
+
+ private:
+  std::int64_t Encode(int quality, bool optimize, std::vector<std::uint8_t>& out) {
+    if (internal_) {
+      internalImage_.CompressionQuality = quality;
+      internalImage_.Compress();
+      Assemble(internalImage_.Data(), out);
+    } else {
+      WriteJpegStream(picture_, scratch_, quality, optimize);
+      Assemble(scratch_, out);
+    }
+    return static_cast<std::int64_t>(out.size());
+  }
+  void Assemble(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out) const {
+    if (retain_) {
+      metadata_.ComposeExifJpeg(jpeg, out);
+    } else {
+      out = jpeg;
+    }
+  }
+
+  const TBitmap32& picture_;
+  TimgData& metadata_;
+  bool retain_;
+  bool internal_;
+  TJPEGImage internalImage_;
+  std::vector<std::uint8_t> scratch_;
+  std::vector<std::uint8_t> trial_;
+  std::map<int, std::vector<std::uint8_t>> finals_;
+};
+
+}  // namespace
+
+CompressResult CompressPicture(const TBitmap32& picture, TimgData& metadata, bool hasExif,
+                               const CompressOptions& options, const StepObserver& onStep) {
+  if (picture.Empty()) throw Error("No image to save");
   const bool retain = hasExif && options.retainExif;
   if (retain) {
     // The thumbnail shows the picture as written: turned, cropped and resized.
-    metadata.RenewThumbnail(view);
+    metadata.RenewThumbnail(picture);
     // Metadata may take a quarter of the limit; the thumbnail is the first to go.
     if (options.limit.Applies()) {
       metadata.FitBudget(static_cast<std::size_t>(options.limit.limitKB) * 1024 / 4);
     }
   }
-  if (!options.internalJpeg) {
-    return [&view, &metadata, retain, workFile](int quality) {
-      if (retain) {
-        metadata.WriteExifJpeg(view, quality, true, workFile);
-      } else {
-        WriteJpegFile(view, workFile, quality);
-      }
-      return FileSizeOf(workFile);
-    };
-  }
-  // The internal path takes its 24-bit copy of the view once and recompresses it per step.
-  auto jpeg = std::make_shared<TJPEGImage>();
-  jpeg->Assign(view);
-  return [jpeg, &metadata, retain, workFile](int quality) {
-    jpeg->CompressionQuality = quality;
-    jpeg->Compress();
-    if (retain) {
-      metadata.WriteExifJpeg(*jpeg, workFile, true);
-    } else {
-      jpeg->SaveToFile(workFile);
-    }
-    return FileSizeOf(workFile);
+  TEncoder encoder(picture, metadata, retain, options.internalJpeg);
+  const auto observed = [&onStep](std::int64_t size, int quality) {
+    if (onStep) onStep(size, quality);
+    return size;
   };
-}
-
-CompressResult CompressToWorkFile(TBitmap32& view, TimgData& metadata, bool hasExif,
-                                  const CompressOptions& options, const std::string& workFile,
-                                  const StepObserver& onStep) {
+  const EncodeStep final = [&](int q) { return observed(encoder.Final(q), q); };
+  const EncodeStep trial = [&](int q) { return observed(encoder.Trial(q), q); };
   CompressResult result;
-  {
-    const EncodeStep write = MakeWorkFileEncoder(view, metadata, hasExif, options, workFile);
-    result.quality = SearchQuality(options.limit, [&](int quality) {
-      result.size = write(quality);
-      if (onStep) onStep(result.size, quality);
-      return result.size;
-    });
-  }
-  result.metadataBytes = hasExif && options.retainExif ? metadata.KeptBytes() : 0;
-  if (options.internalJpeg) {
-    TJPEGImage decoded;
-    decoded.LoadFromFile(workFile);
-    decoded.DecodeTo(view);
-  } else {
-    ReadJpegFile(&view, workFile);
-  }
+  result.quality = options.internalJpeg ? SearchQuality(options.limit, final)
+                                        : SearchQualityWithTrials(options.limit, trial, final);
+  result.bytes = encoder.Take(result.quality);
+  result.metadataBytes = retain ? metadata.KeptBytes() : 0;
   return result;
 }
 

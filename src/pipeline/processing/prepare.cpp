@@ -8,7 +8,10 @@ namespace sw {
 
 TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
                        const FrameSizer& sizer) {
-  const int w = source.Width(), h = source.Height();
+  return PlanCanvas(source.Width(), source.Height(), options, sizer);
+}
+
+TCanvasPlan PlanCanvas(int w, int h, const PrepareOptions& options, const FrameSizer& sizer) {
   const bool resizeOn = options.ResizeOn();
   const bool frameOutside = options.frame && !options.frameInside;
   TCanvasPlan plan{w, h, {0, 0, w, h}};
@@ -18,7 +21,7 @@ TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
   int boxWidth = options.width, boxHeight = options.height;
   TFrameSizes frame;
   if (!resizeOn) {
-    frame = sizer(source);
+    frame = sizer(w, h);
     boxWidth = w + frame.Left + frame.Right;
     boxHeight = h + frame.Top + frame.Bottom;
   }
@@ -31,7 +34,7 @@ TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
   plan = {pw, ph, {0, 0, pw, ph}};
   if (resizeOn && options.frame) {
     // The frame widths follow the new size; the sizer only looks at the picture's size.
-    frame = sizer(TBitmap32(pw, ph));
+    frame = sizer(pw, ph);
   }
   if (!frameOutside) return plan;
 
@@ -55,9 +58,13 @@ TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
 
 TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
                         const FrameSizer& sizer) {
+  if (source.Empty()) return {};
+  return PrepareCanvas(source, PlanCanvas(source, options, sizer), options.sharpen);
+}
+
+TBitmap32 PrepareCanvas(const TBitmap32& source, const TCanvasPlan& plan, int sharpen) {
   TBitmap32 canvas;
   if (source.Empty()) return canvas;
-  const TCanvasPlan plan = PlanCanvas(source, options, sizer);
   if (plan.width == source.Width() && plan.height == source.Height() &&
       plan.picture.width == source.Width() && plan.picture.height == source.Height()) {
     canvas = source;
@@ -70,8 +77,8 @@ TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
       canvas.SetSize(0, 0);  // encoding then reports that there is no image to save
     }
   }
-  if (options.sharpen > 0 && !canvas.Empty()) {
-    Sharpen(canvas, canvas, static_cast<float>(options.sharpen / 100.0));
+  if (sharpen > 0 && !canvas.Empty()) {
+    Sharpen(canvas, canvas, static_cast<float>(sharpen / 100.0));
   }
   return canvas;
 }

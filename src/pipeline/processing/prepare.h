@@ -11,8 +11,8 @@ struct TFrameSizes {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-// Gives the frame widths for a picture of the size of the argument.
-using FrameSizer = std::function<TFrameSizes(const TBitmap32& picture)>;
+// Gives the frame widths for a picture of that size.
+using FrameSizer = std::function<TFrameSizes(int width, int height)>;
 
 // What the main window hands over for the preparation of one picture.
 struct PrepareOptions {
@@ -39,6 +39,8 @@ struct TCanvasPlan {
   int width = 0, height = 0;
   TPlacement picture;
 };
+TCanvasPlan PlanCanvas(int sourceWidth, int sourceHeight, const PrepareOptions& options,
+                       const FrameSizer& sizer);
 TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
                        const FrameSizer& sizer);
 
@@ -46,5 +48,8 @@ TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
 // at zero for the frame, then sharpened. An empty source gives an empty canvas.
 TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
                         const FrameSizer& sizer);
+// As above with a plan made before: the source may be smaller than the size the plan was made
+// for (shrunk on load) and is resampled into the planned place all the same.
+TBitmap32 PrepareCanvas(const TBitmap32& source, const TCanvasPlan& plan, int sharpen);
 
 }  // namespace sw

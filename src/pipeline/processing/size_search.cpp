@@ -5,16 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace sw {
-
-std::string WorkFilePath() {
-  if (access(".", W_OK) == 0) return kWorkFileName;
-  std::error_code ec;
-  const auto temp = std::filesystem::temp_directory_path(ec);
-  return ((ec ? std::filesystem::path("/tmp") : temp) / kWorkFileName).string();
-}
 
 std::int64_t FileSizeOf(const std::string& fileName) {
   const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -45,6 +37,25 @@ int SearchQuality(const SizeLimit& limit, const EncodeStep& encode) {
     q -= 1;
     encode(q);
   }
+  return q;
+}
+
+int SearchQualityWithTrials(const SizeLimit& limit, const EncodeStep& trial,
+                            const EncodeStep& final) {
+  if (!limit.Applies()) return SearchQuality(limit, final);
+  int q = SearchQuality(limit, trial);
+  if (!limit.Fits(final(q))) {
+    // Rare: the final file came out larger than the trial. Down until it fits.
+    do {
+      --q;
+    } while (q > 10 && !limit.Fits(final(q)));
+    if (q <= 10) {
+      q = 10;
+      final(q);
+    }
+    return q;
+  }
+  while (q < 100 && limit.Fits(final(q + 1))) ++q;
   return q;
 }
 

@@ -6,13 +6,6 @@
 
 namespace sw {
 
-// Name of the work file that every encoding step rewrites.
-inline constexpr const char* kWorkFileName = "##TMPCompress##.JPG";
-
-// The work file in the process's current folder, or in the system's temporary folder when the
-// current folder cannot be written.
-std::string WorkFilePath();
-
 // Size of a file in bytes; 0 when it cannot be opened.
 std::int64_t FileSizeOf(const std::string& fileName);
 
@@ -36,5 +29,14 @@ struct SizeLimit {
 // while the file fits, and one step back when the climb went one too far, so that the last
 // step always writes the reported quality.
 int SearchQuality(const SizeLimit& limit, const EncodeStep& encode);
+
+// The same result with cheaper steps: trial steps (which must not give smaller files than the
+// final ones at the same quality, such as encodes with standard Huffman tables against
+// optimised ones) run the sequence above; from the quality they find, final steps climb by
+// one while the final file still fits, or step down while it does not (to 10 at the lowest).
+// The last final step that fitted, or the one at 10, is at the returned quality, so its file
+// is the result. Without a limit: one final step at the fixed quality.
+int SearchQualityWithTrials(const SizeLimit& limit, const EncodeStep& trial,
+                            const EncodeStep& final);
 
 }  // namespace sw

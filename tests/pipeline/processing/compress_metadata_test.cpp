@@ -105,7 +105,7 @@ TEST(CompressMetadata, ThumbnailShowsTheWrittenPicture) {
     CompressOptions options;
     options.internalJpeg = internal;
     const std::string out = folder.File("out.jpg");
-    CompressToWorkFile(picture, store, loaded.hasExif, options, out);
+    test::WriteBytes(out, CompressPicture(picture, store, loaded.hasExif, options).bytes);
     const TBitmap32 thumbnail = ThumbnailOf(out);
     // Upright like the written picture: portrait, the red band on the right.
     ASSERT_FALSE(thumbnail.Empty());
@@ -148,7 +148,8 @@ TEST(CompressMetadata, ThumbnailGoesWhenMetadataWouldTakeAQuarterOfTheLimit) {
     CompressOptions options;
     options.limit = {true, c.limitKB, 90};
     const std::string out = folder.File("out.jpg");
-    const CompressResult result = CompressToWorkFile(picture, store, loaded.hasExif, options, out);
+    const CompressResult result = CompressPicture(picture, store, loaded.hasExif, options);
+    test::WriteBytes(out, result.bytes);
     EXPECT_EQ(ThumbnailOf(out).Empty(), !c.thumbnailKept);
     TimgData written;
     ASSERT_TRUE(written.ReadMetadata(out));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "test_folder.h"
 #include "pipeline/formats/file_bytes.h"
@@ -25,8 +26,6 @@ TBitmap32 Busy(int width, int height) {
 }
 
 TEST(Compress, FindsTheHighestQualityThatFits) {
-  test::TempFolder folder;
-  const std::string work = folder.File("##TMPCompress##.JPG");
   const TBitmap32 picture = Busy(300, 200);
   for (const bool internal : {false, true}) {
     SCOPED_TRACE(internal ? "internal path" : "codec adapter");
@@ -34,29 +33,32 @@ TEST(Compress, FindsTheHighestQualityThatFits) {
     CompressOptions options;
     options.internalJpeg = internal;
     options.limit = {true, 20, 90};
-    TBitmap32 view = picture;
     std::vector<int> steps;
-    const auto result = CompressToWorkFile(view, metadata, false, options, work,
-                                           [&](std::int64_t, int q) { steps.push_back(q); });
+    const auto result = CompressPicture(picture, metadata, false, options,
+                                        [&](std::int64_t, int q) { steps.push_back(q); });
     ASSERT_GT(result.quality, 10);
     ASSERT_LT(result.quality, 100);
-    EXPECT_EQ(steps.back(), result.quality);
-    EXPECT_EQ(FileSizeOf(work), result.size);
-    EXPECT_LE(result.size, 20 * 1024);
-    // One quality more no longer fits.
-    TBitmap32 again = picture;
+    EXPECT_LE(result.Size(), 20 * 1024);
+    // One quality more no longer fits, and the file is the one a plain encode gives.
     options.limit = {false, 0, result.quality + 1};
-    EXPECT_GT(CompressToWorkFile(again, metadata, false, options, work).size, 20 * 1024);
-    // The view now shows the decoded JPEG: same size, close to the picture.
-    ASSERT_EQ(view.Width(), 300);
-    EXPECT_NE(view, picture);
-    EXPECT_NEAR(RedOf(view.Pixel(150, 100)), RedOf(picture.Pixel(150, 100)), 24);
+    EXPECT_GT(CompressPicture(picture, metadata, false, options).Size(), 20 * 1024);
+    options.limit = {false, 0, result.quality};
+    EXPECT_EQ(CompressPicture(picture, metadata, false, options).bytes, result.bytes);
+    // The file decodes to the picture's size, close to the picture.
+    TBitmap32 decoded;
+    ReadJpegMemory(result.bytes.data(), result.bytes.size(), "result", decoded);
+    ASSERT_EQ(decoded.Width(), 300);
+    EXPECT_NEAR(RedOf(decoded.Pixel(150, 100)), RedOf(picture.Pixel(150, 100)), 24);
   }
 }
 
 TEST(Compress, RetainedExifGetsTheNewSize) {
   test::TempFolder folder;
   const std::string work = folder.File("work.JPG");
+  const auto write = [&work](const CompressResult& r) {
+    std::ofstream(work, std::ios::binary)
+        .write(reinterpret_cast<const char*>(r.bytes.data()), r.Size());
+  };
   TimgData metadata;
   ASSERT_TRUE(metadata.ReadMetadata(SHRINKWELL_TEST_DATA "/jpeg/Canon_40D.jpg"));
   ASSERT_GT(metadata.StoredWidth(), 0);
@@ -64,8 +66,8 @@ TEST(Compress, RetainedExifGetsTheNewSize) {
     SCOPED_TRACE(internal ? "internal path" : "codec adapter");
     CompressOptions options;
     options.internalJpeg = internal;
-    TBitmap32 view = Busy(64, 48);
-    CompressToWorkFile(view, metadata, true, options, work);
+    const TBitmap32 view = Busy(64, 48);
+    write(CompressPicture(view, metadata, true, options));
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(ReadFileBytes(work, bytes));
     ASSERT_GT(bytes.size(), 4u);
@@ -74,22 +76,20 @@ TEST(Compress, RetainedExifGetsTheNewSize) {
     ASSERT_TRUE(written.ReadMetadata(work));
     EXPECT_EQ(written.StoredWidth(), 64);
     EXPECT_EQ(written.StoredHeight(), 48);
-    EXPECT_EQ(view.Width(), 64);
 
     // Without "Retain EXIF Data" the plain writer runs.
     options.retainExif = false;
-    CompressToWorkFile(view, metadata, true, options, work);
+    write(CompressPicture(view, metadata, true, options));
     ASSERT_TRUE(ReadFileBytes(work, bytes));
     EXPECT_EQ(bytes[3], 0xE0);
   }
 }
 
 TEST(Compress, EmptyPictureHasNoImageToSave) {
-  test::TempFolder folder;
   TimgData metadata;
-  TBitmap32 empty;
+  const TBitmap32 empty;
   try {
-    CompressToWorkFile(empty, metadata, false, {}, folder.File("w.JPG"));
+    CompressPicture(empty, metadata, false, {});
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "No image to save");

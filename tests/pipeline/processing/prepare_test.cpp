@@ -12,9 +12,9 @@ struct FakeFrame {
   int percent = 0;
   std::vector<std::pair<int, int>> askedFor;
   FrameSizer Sizer() {
-    return [this](const TBitmap32& p) {
-      askedFor.emplace_back(p.Width(), p.Height());
-      const int band = percent > 0 ? percent * std::max(p.Width(), p.Height()) / 100 : pixels;
+    return [this](int width, int height) {
+      askedFor.emplace_back(width, height);
+      const int band = percent > 0 ? percent * std::max(width, height) / 100 : pixels;
       return TFrameSizes{band, band, band, band};
     };
   }

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "test_folder.h"
 
@@ -75,18 +71,60 @@ TEST(SizeSearch, FileSizeOf) {
   EXPECT_EQ(FileSizeOf(folder.Path()), 0);  // a folder is no file
 }
 
-TEST(SizeSearch, WorkFileFallsBackToTemporaryFolder) {
-  const auto saved = std::filesystem::current_path();
-  test::TempFolder folder;
-  std::filesystem::current_path(folder.Path());
-  EXPECT_EQ(WorkFilePath(), "##TMPCompress##.JPG");
-  if (geteuid() != 0) {
-    chmod(folder.Path().c_str(), 0500);
-    EXPECT_EQ(WorkFilePath(),
-              (std::filesystem::temp_directory_path() / "##TMPCompress##.JPG").string());
-    chmod(folder.Path().c_str(), 0700);
+// Trial steps give files a few percent larger than the final steps (as standard Huffman tables
+// do against optimised ones); the result is the highest quality whose final file fits, and the
+// last final step that fitted was at that quality.
+TEST(SizeSearch, TrialStepsThenFinalSteps) {
+  struct Case {
+    const char* name;
+    SizeLimit limit;
+    std::function<std::int64_t(int)> finalSize;
+    double trialFactor;
+    std::vector<int> trials;
+    std::vector<int> finals;
+    int result;
+  };
+  const auto linear = [](int q) { return std::int64_t{q} * 1024; };
+  const Case cases[] = {
+      {"same sizes: one final step more", {true, 92, 90}, linear, 1.0,
+       {95, 90, 91, 92, 93, 92}, {92, 93}, 92},
+      {"trials 5 % larger: final steps climb", {true, 92, 90}, linear, 1.05,
+       {95, 90, 85, 86, 87, 88, 87}, {87, 88, 89, 90, 91, 92, 93}, 92},
+      {"generous limit", {true, 500, 90}, linear, 1.05, {95, 96, 97, 98, 99, 100}, {100}, 100},
+      {"impossible limit",
+       {true, 1, 90},
+       linear,
+       1.05,
+       {95, 90, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40, 35, 30, 25, 20, 15, 10, 11, 10},
+       {10, 10},
+       10},
+      {"final larger than trial: steps down", {true, 80, 90}, linear, 0.95,
+       {95, 90, 85, 80, 81, 82, 83, 84, 85, 84}, {84, 83, 82, 81, 80}, 80},
+      {"no limit: one final step", {false, 0, 77}, linear, 1.05, {}, {77}, 77},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> trials, finals;
+    std::vector<std::pair<int, bool>> fitted;
+    const EncodeStep trial = [&](int q) {
+      trials.push_back(q);
+      return static_cast<std::int64_t>(c.finalSize(q) * c.trialFactor);
+    };
+    const EncodeStep final = [&](int q) {
+      finals.push_back(q);
+      fitted.emplace_back(q, c.limit.Fits(c.finalSize(q)));
+      return c.finalSize(q);
+    };
+    EXPECT_EQ(SearchQualityWithTrials(c.limit, trial, final), c.result);
+    EXPECT_EQ(trials, c.trials);
+    EXPECT_EQ(finals, c.finals);
+    // The result's file is the last final step at that quality that fitted (or the lowest).
+    int lastFitting = -1;
+    for (const auto& [q, fits] : fitted) {
+      if (fits) lastFitting = q;
+    }
+    if (lastFitting >= 0) EXPECT_EQ(lastFitting, c.result);
   }
-  std::filesystem::current_path(saved);
 }
 
 }  // namespace

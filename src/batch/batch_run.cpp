@@ -1,0 +1,186 @@
+#include "batch/batch_run.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "batch/destination.h"
+#include "pipeline/processing/size_search.h"
+
+namespace sw {
+namespace {
+
+// The jobs of one run on worker threads. Workers take files in list order, but never more
+// than one per worker ahead of the file the run delivers next, so that at most one picture per
+// worker is held; results wait in their slot until the run takes them in list order.
+class TJobPool {
+ public:
+  TJobPool(const QStringList& files, const JobSettings& settings, int threads)
+      : files_(files), settings_(settings), slots_(static_cast<std::size_t>(files.size())),
+        window_(threads) {
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~TJobPool() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  TJobPool(const TJobPool&) = delete;
+  TJobPool& operator=(const TJobPool&) = delete;
+
+  // Waits for the file at index (calling idle about every 20 ms) and takes its result; a
+  // job's error is thrown here.
+  JobResult Take(int index, const std::function<void()>& idle) {
+    std::unique_lock lock(mutex_);
+    while (!slots_[static_cast<std::size_t>(index)].done) {
+      lock.unlock();
+      if (idle) idle();
+      lock.lock();
+      done_.wait_for(lock, std::chrono::milliseconds(20),
+                     [&] { return slots_[static_cast<std::size_t>(index)].done; });
+    }
+    TSlot slot = std::move(slots_[static_cast<std::size_t>(index)]);
+    delivered_ = index + 1;
+    lock.unlock();
+    wake_.notify_all();
+    if (slot.error) std::rethrow_exception(slot.error);
+    return std::move(*slot.result);
+  }
+
+ private:
+  struct TSlot {
+    bool done = false;
+    std::optional<JobResult> result;
+    std::exception_ptr error;
+  };
+
+  void Work() {
+    for (;;) {
+      int index = 0;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return closing_ || (next_ < files_.size() && next_ < delivered_ + window_); });
+        if (closing_) return;
+        index = next_++;
+      }
+      TSlot slot;
+      try {
+        slot.result = RunJob(files_[index].toStdString(), settings_, JobKind::Batch);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+      slot.done = true;
+      {
+        const std::lock_guard lock(mutex_);
+        slots_[static_cast<std::size_t>(index)] = std::move(slot);
+      }
+      done_.notify_all();
+    }
+  }
+
+  const QStringList& files_;
+  const JobSettings& settings_;
+  std::vector<TSlot> slots_;
+  const int window_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  int next_ = 0;
+  int delivered_ = 0;
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
+};
+
+QStringList WarningsOf(const JobResult& job) {
+  QStringList list;
+  for (const std::string& w : job.warnings) list << QString::fromStdString(w);
+  return list;
+}
+
+}  // namespace
+
+bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest) {
+  // QSaveFile writes into a new private file beside dest (created exclusively) and renames it
+  // on commit; on failure that file is removed and dest keeps its old content. A read-only
+  // dest or anything at dest that is not a regular file is left alone.
+  const QFileInfo info(dest);
+  if (info.exists() && (!info.isFile() || !(info.permissions() & QFileDevice::WriteOwner))) {
+    return false;
+  }
+  QSaveFile out(dest);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  const auto size = static_cast<qint64>(bytes.size());
+  if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+    out.cancelWriting();
+  }
+  return out.commit();
+}
+
+TBatchRun::TBatchRun(QStringList files, JobSettings settings, int threads)
+    : files_(std::move(files)), settings_(std::move(settings)) {
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  threads_ = std::clamp(threads, 1, 64);
+}
+
+BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& listener) {
+  BatchSummary summary;
+  summary.listed = static_cast<int>(files_.size());
+  if (files_.isEmpty()) return summary;
+  TJobPool pool(files_, settings_, std::min(threads_, summary.listed));
+  const std::function<void()> idle = [&listener] { listener.Waiting(); };
+  for (int i = 0; i < summary.listed; ++i) {
+    const JobResult job = pool.Take(i, idle);
+    BatchFileResult r;
+    r.index = i;
+    r.source = files_[i];
+    r.warnings = WarningsOf(job);
+    if (!job.known) {
+      r.reason = QString("unknown file extension %1").arg(QString::fromStdString(job.extension));
+    } else if (!job.loaded) {
+      r.reason = "no picture";
+    } else {
+      r.sourceWidth = job.sourceWidth;
+      r.sourceHeight = job.sourceHeight;
+      listener.FileLoaded(i, job.sourceWidth, job.sourceHeight,
+                          FileSizeOf(files_[i].toStdString()));
+      r.quality = job.quality;
+      r.width = job.width;
+      r.height = job.height;
+      r.fits = job.fits;
+      listener.Waiting();
+      r.destination = destinations.Name(files_[i], r.reason);
+      if (!r.destination.isEmpty()) {
+        EnsureFileFolder(r.destination);
+        if (WriteReplacing(job.jpeg, r.destination)) {
+          r.status = BatchFileResult::Status::Converted;
+          r.bytes = job.Size();
+          ++summary.converted;
+          destinations.Written(files_[i], r.destination);
+        } else {
+          r.status = BatchFileResult::Status::Failed;
+          r.reason = "cannot be written";
+        }
+      }
+    }
+    listener.FileDone(r);
+    listener.Waiting();
+    if (StopRequested()) {
+      summary.stopped = true;
+      break;
+    }
+  }
+  return summary;
+}
+
+}  // namespace sw

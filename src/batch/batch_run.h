@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+
+#include "batch/job.h"
+
+namespace sw {
+
+// What became of one listed file.
+struct BatchFileResult {
+  enum class Status { Converted, Skipped, Failed };
+
+  int index = 0;  // position in the list
+  QString source;
+  QString destination;  // empty when no name was given
+  Status status = Status::Skipped;
+  QString reason;  // why a file was skipped or failed; empty for a plain "No"
+  std::int64_t bytes = 0;  // of the written file
+  int quality = 0;
+  int width = 0, height = 0;              // of the written picture
+  int sourceWidth = 0, sourceHeight = 0;  // of the source, upright, before any resizing
+  bool fits = true;                       // within the size limit
+  QStringList warnings;
+};
+
+// Where the converted files go: the run asks for each file in list order, on its own thread.
+class TBatchDestinations {
+ public:
+  virtual ~TBatchDestinations() = default;
+  // The destination path, or "" to skip the file (reason then says why, when there is more to
+  // say than the user's "No"). May ask whether an existing file is to be replaced.
+  virtual QString Name(const QString& source, QString& reason) = 0;
+  // Called after a file was written.
+  virtual void Written(const QString& source, const QString& dest) = 0;
+};
+
+// Hears the run, in list order, on the thread that called Run.
+class TBatchListener {
+ public:
+  virtual ~TBatchListener() = default;
+  // The source's picture was read: its upright size before resizing and its file size.
+  virtual void FileLoaded(int index, int width, int height, std::int64_t sourceBytes) {}
+  // A file is finished, one way or the other.
+  virtual void FileDone(const BatchFileResult& result) {}
+  // Called about every 20 ms while the run waits for its workers, and twice per file (after
+  // the conversion and after the write): a window processes its events here.
+  virtual void Waiting() {}
+};
+
+struct BatchSummary {
+  int listed = 0;
+  int converted = 0;
+  bool stopped = false;  // ended early by RequestStop
+};
+
+// Converts a list of files on a pool of worker threads. Jobs run in parallel; everything the
+// user sees (loaded sizes, names and the existing-file question, writing, file dates, results)
+// happens on the calling thread in list order, so that the outcome does not depend on the
+// number of threads. At most one picture per worker is in flight.
+class TBatchRun {
+ public:
+  // threads: 0 for one per processor.
+  TBatchRun(QStringList files, JobSettings settings, int threads = 0);
+
+  // Runs the list. A job's error (a damaged picture, for instance) ends the run at that file:
+  // the files before it are done, the error propagates.
+  BatchSummary Run(TBatchDestinations& destinations, TBatchListener& listener);
+
+  // Safe from any thread (and a signal handler): the run ends after the file it delivers
+  // next; no later file is written.
+  void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
+  bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
+
+  int Threads() const { return threads_; }
+
+ private:
+  QStringList files_;
+  JobSettings settings_;
+  int threads_;
+  std::atomic<bool> stop_{false};
+};
+
+// Writes bytes to dest as CopyReplacing copies a file: through a private temporary file beside
+// dest and a rename; false (dest untouched) when that fails.
+bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest);
+
+}  // namespace sw

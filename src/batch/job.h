@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/frame_settings.h"
+#include "batch/main_settings.h"
+#include "batch/text_settings.h"
+#include "decorations/frame.h"
+#include "pipeline/bitmap32.h"
+
+namespace sw {
+
+// Everything one job needs: the stored options and the state a window holds beside them.
+struct JobSettings {
+  MainSettings main;
+  FrameSettings frame;
+  TextSettings text;
+  int fixedQuality = 90;     // the quality used when no size limit applies
+  FrameSizes lastFrameSizes;  // the widths a frame without unit keeps
+};
+
+// What a job is for. A batch job paints the decorations into the picture before encoding; a
+// preview job encodes the picture without them (the window lays them over as layers) and
+// decodes the result back so that the view shows the compression.
+enum class JobKind { Batch, Preview };
+
+struct JobResult {
+  bool known = false;      // the extension names a supported type; otherwise nothing was read
+  std::string extension;   // the file's extension with its dot, in capitals
+  bool loaded = false;     // a picture came out of the file
+  int sourceWidth = 0;     // the picture upright, as stored in the file (before any shrinking)
+  int sourceHeight = 0;
+  std::vector<std::uint8_t> jpeg;  // the finished file
+  int quality = 0;
+  int width = 0;  // of the encoded picture
+  int height = 0;
+  // Whether the file stays within the size limit; true when no limit applies. The search
+  // stops at its lowest quality, so a picture may not fit.
+  bool fits = true;
+  std::vector<std::string> warnings;  // what the user should know about this file
+  FrameSizes frameSizes;  // the frame widths the picture got (the next lastFrameSizes)
+
+  // Preview only: the prepared picture without decorations, and the decoded result.
+  TBitmap32 canvas;
+  TBitmap32 shown;
+
+  std::int64_t Size() const { return static_cast<std::int64_t>(jpeg.size()); }
+};
+
+// Called after every encoding step of the search with the size and quality, for the labels.
+using JobStepObserver = std::function<void(std::int64_t size, int quality)>;
+
+// Turns one picture file into JPEG bytes: loading (shrunk on load where the fit allows),
+// turning upright, resize with Lanczos, sharpen, frame and text, and the search for the
+// highest quality under the size limit (or the fixed quality). Reader and encoder errors
+// propagate as sw::Error; an unknown extension gives known false and nothing else. Writes no
+// file. Safe to run on several threads at once.
+JobResult RunJob(const std::string& source, const JobSettings& settings,
+                 JobKind kind = JobKind::Batch, const JobStepObserver& onStep = {});
+
+}  // namespace sw

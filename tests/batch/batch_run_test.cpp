@@ -1,0 +1,228 @@
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "../qstring_printer.h"
+#include "../test_folder.h"
+#include "batch/destination.h"
+#include "pipeline/error.h"
+#include "pipeline/formats/jpeg_codec.h"
+
+namespace sw {
+namespace {
+
+TBitmap32 Wave(int width, int height, int seed) {
+  TBitmap32 picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double wave = std::sin((x + 13 * seed) / 17.0) * std::cos((y + 7 * seed) / 11.0);
+      picture.Pixel(x, y) = Color32(static_cast<std::uint8_t>(x * 255 / width),
+                                    static_cast<std::uint8_t>(y * 255 / height),
+                                    static_cast<std::uint8_t>(128 + 100 * wave));
+    }
+  }
+  return picture;
+}
+
+// Names by the destination options' counter, asks about existing files through a script, and
+// records everything in the order it happened.
+class TRecordingDestinations : public TBatchDestinations {
+ public:
+  TRecordingDestinations(DestinationOptions options, std::map<QString, bool> answers)
+      : options_(std::move(options)), answers_(std::move(answers)),
+        counter(options_.startCounting) {}
+  QString Name(const QString& source, QString& reason) override {
+    const QString path = DestinationPath(options_, source, counter);
+    events << "name " + source.section('/', -1) + " -> " + path.section('/', -1);
+    if (!std::filesystem::exists(path.toStdString())) return path;
+    events << "asked " + path.section('/', -1);
+    if (answers_[path.section('/', -1)]) return path;
+    reason = "file exists";
+    return QString();
+  }
+  void Written(const QString&, const QString& dest) override {
+    events << "written " + dest.section('/', -1);
+  }
+
+  QStringList events;
+
+ private:
+  DestinationOptions options_;
+  std::map<QString, bool> answers_;
+
+ public:
+  int counter;
+};
+
+class TRecordingListener : public TBatchListener {
+ public:
+  std::function<void(const BatchFileResult&)> onDone;
+  void FileLoaded(int index, int width, int height, std::int64_t) override {
+    events << QString("loaded %1 %2x%3").arg(index).arg(width).arg(height);
+  }
+  void FileDone(const BatchFileResult& r) override {
+    events << QString("done %1 %2 %3").arg(r.index).arg(static_cast<int>(r.status)).arg(r.reason);
+    if (onDone) onDone(r);
+  }
+  QStringList events;
+};
+
+class BatchRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 7; ++i) {
+      const std::string name = "in/p" + std::to_string(i) + ".jpg";
+      std::filesystem::create_directories(folder.File("in"));
+      WriteJpegFile(Wave(300 + 40 * i, 200 + 10 * i, i), folder.File(name), 95);
+      files << QString::fromStdString(folder.File(name));
+    }
+    settings.main.resize = true;
+    settings.main.resizeWidth = 160;
+    settings.main.resizeHeight = 160;
+    settings.main.reduce = true;
+    settings.main.reduceToKB = 6;
+    settings.main.sharpen = 40;
+    settings.main.frame = true;
+    settings.frame.inside = false;  // an outside frame: room around the picture
+    destination.dirSource = false;
+    destination.dirFixed = true;
+    destination.destDir = QString::fromStdString(folder.File("out"));
+    destination.namePrefix = false;
+    destination.nameCounter = true;
+    destination.numberName = "n###";
+    destination.startCounting = 7;
+  }
+
+  std::map<std::string, std::string> Outputs() const {
+    std::map<std::string, std::string> bytes;
+    if (!std::filesystem::exists(folder.File("out"))) return bytes;
+    for (const auto& e : std::filesystem::directory_iterator(folder.File("out"))) {
+      bytes[e.path().filename().string()] = folder.Read("out/" + e.path().filename().string());
+    }
+    return bytes;
+  }
+
+  test::TempFolder folder;
+  QStringList files;
+  JobSettings settings;
+  DestinationOptions destination;
+};
+
+// One worker or four: the same files under the same names, the same questions in the same
+// order, the same counter and the same reports.
+TEST_F(BatchRun, OutputsDoNotDependOnTheNumberOfThreads) {
+  std::map<std::string, std::string> outputs[2];
+  QStringList events[2], heard[2];
+  int counters[2] = {};
+  const int threads[2] = {1, 4};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(threads[k]);
+    std::filesystem::remove_all(folder.File("out"));
+    folder.Write("out/n009.jpg", "old");  // the third file's name exists: answered No
+    folder.Write("out/n011.jpg", "old");  // the fifth's: answered Yes
+    TBatchRun run(files, settings, threads[k]);
+    EXPECT_EQ(run.Threads(), threads[k]);
+    TRecordingDestinations names(destination, {{"n009.jpg", false}, {"n011.jpg", true}});
+    TRecordingListener listener;
+    const BatchSummary summary = run.Run(names, listener);
+    EXPECT_EQ(summary.listed, 7);
+    EXPECT_EQ(summary.converted, 6);
+    EXPECT_FALSE(summary.stopped);
+    outputs[k] = Outputs();
+    events[k] = names.events;
+    heard[k] = listener.events;
+    counters[k] = names.counter;
+  }
+  EXPECT_EQ(outputs[0].size(), 7u);  // seven names, one of them kept as it was
+  EXPECT_EQ(outputs[0].at("n009.jpg"), "old");
+  EXPECT_NE(outputs[0].at("n011.jpg"), "old");
+  EXPECT_TRUE(outputs[0] == outputs[1]);
+  EXPECT_EQ(events[0], events[1]);
+  EXPECT_EQ(heard[0], heard[1]);
+  EXPECT_EQ(counters[0], 14);
+  EXPECT_EQ(counters[1], 14);
+  EXPECT_TRUE(heard[0].contains("done 2 1 file exists"));
+  // Every written file keeps the limit, and has the planned size: 160 wide with the frame.
+  for (const auto& [name, bytes] : outputs[1]) {
+    if (bytes == "old") continue;
+    SCOPED_TRACE(name);
+    EXPECT_LE(bytes.size(), 6u * 1024);
+    TBitmap32 decoded;
+    ReadJpegMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), name,
+                   decoded);
+    EXPECT_LE(decoded.Width(), 160);
+    EXPECT_LE(decoded.Height(), 160);
+  }
+}
+
+// A stop asked for while a file is delivered ends the run after that file, with any number
+// of workers; no later file is written.
+TEST_F(BatchRun, StopEndsTheRunAfterTheFileItCameWith) {
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove_all(folder.File("out"));
+    TBatchRun run(files, settings, threads);
+    TRecordingDestinations names(destination, {});
+    TRecordingListener listener;
+    listener.onDone = [&run](const BatchFileResult& r) {
+      if (r.index == 1) run.RequestStop();
+    };
+    const BatchSummary summary = run.Run(names, listener);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.converted, 2);
+    EXPECT_EQ(Outputs().size(), 2u);
+    EXPECT_EQ(names.counter, 9);
+  }
+}
+
+// A damaged file ends the run there: the files before it are written, the error comes out.
+TEST_F(BatchRun, JobErrorEndsTheRunAtThatFile) {
+  folder.Write("in/p3.jpg", "not a JPEG");
+  TBatchRun run(files, settings, 4);
+  TRecordingDestinations names(destination, {});
+  TRecordingListener listener;
+  EXPECT_THROW(run.Run(names, listener), Error);
+  EXPECT_EQ(Outputs().size(), 3u);
+}
+
+// Nothing is written through a name that another user could have planted: the old fixed work
+// file names are left alone, and the output folder holds only the outputs afterwards.
+TEST_F(BatchRun, NoFileIsWrittenThroughAPlantedLink) {
+  folder.Write("victim.txt", "keep me");
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const std::filesystem::path inTemp =
+      std::filesystem::temp_directory_path() / "##TMPCompress##.JPG";
+  const bool plantedInTemp = !std::filesystem::exists(std::filesystem::symlink_status(inTemp));
+  if (plantedInTemp) std::filesystem::create_symlink(folder.File("victim.txt"), inTemp);
+  std::filesystem::create_symlink(folder.File("victim.txt"), folder.File("##TMPCompress##.JPG"));
+  TBatchRun run(files, settings, 2);
+  TRecordingDestinations names(destination, {});
+  TRecordingListener listener;
+  EXPECT_EQ(run.Run(names, listener).converted, 7);
+  std::filesystem::current_path(saved);
+  if (plantedInTemp) std::filesystem::remove(inTemp);
+  EXPECT_EQ(folder.Read("victim.txt"), "keep me");
+  EXPECT_EQ(Outputs().size(), 7u);  // no temporary file left beside them
+}
+
+TEST_F(BatchRun, EmptyListAndUnreadableEntries) {
+  TRecordingDestinations names(destination, {});
+  TRecordingListener listener;
+  EXPECT_EQ(TBatchRun({}, settings, 2).Run(names, listener).converted, 0);
+  folder.Write("in/x.gif", "GIF89a");
+  TBatchRun run({QString::fromStdString(folder.File("in/x.gif")), files[0]}, settings, 2);
+  const BatchSummary summary = run.Run(names, listener);
+  EXPECT_EQ(summary.converted, 1);
+  ASSERT_GE(listener.events.size(), 1);
+  EXPECT_EQ(listener.events[0], "done 0 1 unknown file extension .GIF");
+  EXPECT_EQ(names.counter, 8);  // no name was drawn for the unreadable file
+}
+
+}  // namespace
+}  // namespace sw
