@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev liblcms2-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
+  libwebp-dev libheif-dev libgif-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation libimage-exiftool-perl
   desktop-file-utils appstream

@@ -61,9 +61,9 @@ void TypeAndLeave(TFnpNumericEdit* field, const QString& text, QWidget* elsewher
 TEST_F(MainWindow, AddsDropsAndDeletesFiles) {
   TForm1& f = Start();
   folder.Write("sub/x.jpg", "");
-  f.AddFiles({Path("a.jpg"), Path("b.PNG"), Path("c.gif"), Path("A.JPG"), Path("noext")});
+  f.AddFiles({Path("a.jpg"), Path("b.PNG"), Path("c.xyz"), Path("A.JPG"), Path("noext")});
   folder.Write("folder.jpg/y.jpg", "");  // a folder with a picture's name
-  Drop(f, {Path("sub"), Path("folder.jpg"), Path("d.bmp"), Path("e.gif"), Path("B.png")});
+  Drop(f, {Path("sub"), Path("folder.jpg"), Path("d.bmp"), Path("e.txt"), Path("B.png")});
   Drop(f, {Path("moved.jpg")}, Qt::MoveAction);  // only copy and link drops count
   EXPECT_EQ(f.Files().join("|").toStdString(),
             QStringList({Path("a.jpg"), Path("b.PNG"), Path("d.bmp")}).join("|").toStdString());

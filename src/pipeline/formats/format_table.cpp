@@ -7,11 +7,14 @@
 #include <fstream>
 
 #include "pipeline/formats/bmp_reader.h"
+#include "pipeline/formats/gif_reader.h"
+#include "pipeline/formats/heif_reader.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/png_reader.h"
 #include "pipeline/formats/psd_reader.h"
 #include "pipeline/formats/psp_reader.h"
 #include "pipeline/formats/tiff_reader.h"
+#include "pipeline/formats/webp_reader.h"
 
 namespace sw {
 namespace {
@@ -34,6 +37,52 @@ bool IsPsd(const std::uint8_t* h, std::size_t n) { return StartsWith(h, n, "8BPS
 bool IsPsp(const std::uint8_t* h, std::size_t n) {
   return StartsWith(h, n, "Paint Shop Pro Image File\n\x1A", 27);
 }
+
+bool IsWebp(const std::uint8_t* h, std::size_t n) {
+  return StartsWith(h, n, "RIFF", 4) && n >= 12 && std::memcmp(h + 8, "WEBP", 4) == 0;
+}
+bool IsGif(const std::uint8_t* h, std::size_t n) {
+  return StartsWith(h, n, "GIF87a", 6) || StartsWith(h, n, "GIF89a", 6);
+}
+
+// An ISO base media file opens with its "ftyp" box: size, "ftyp", the major brand, a
+// version, then compatible brands. The brands tell HEIC (HEVC-coded) from AVIF (AV1-coded);
+// the structure-only brands "mif1"/"msf1" need a look at the compatible brands.
+enum class Brand { kOther, kHeif, kAvif, kStructure };
+
+Brand BrandOf(const std::uint8_t* b) {
+  static const char* const kHeif[] = {"heic", "heix", "hevc", "hevx", "heim",
+                                      "heis", "hevm", "hevs"};
+  static const char* const kAvif[] = {"avif", "avis"};
+  for (const char* brand : kHeif) {
+    if (std::memcmp(b, brand, 4) == 0) return Brand::kHeif;
+  }
+  for (const char* brand : kAvif) {
+    if (std::memcmp(b, brand, 4) == 0) return Brand::kAvif;
+  }
+  if (std::memcmp(b, "mif1", 4) == 0 || std::memcmp(b, "msf1", 4) == 0) return Brand::kStructure;
+  return Brand::kOther;
+}
+
+Brand FileBrand(const std::uint8_t* h, std::size_t n) {
+  if (n < 16 || std::memcmp(h + 4, "ftyp", 4) != 0) return Brand::kOther;
+  const Brand major = BrandOf(h + 8);
+  if (major != Brand::kStructure) return major;
+  const std::size_t boxSize = std::size_t{h[0]} << 24 | std::size_t{h[1]} << 16 |
+                              std::size_t{h[2]} << 8 | h[3];
+  const std::size_t end = std::min(n, boxSize);
+  Brand found = Brand::kStructure;
+  for (std::size_t p = 16; p + 4 <= end; p += 4) {
+    const Brand b = BrandOf(h + p);
+    if (b == Brand::kAvif) return b;
+    if (b == Brand::kHeif) found = b;
+  }
+  // A structure brand alone still names a HEIF file; its codec shows when it is decoded.
+  return found == Brand::kStructure ? Brand::kHeif : found;
+}
+
+bool IsHeif(const std::uint8_t* h, std::size_t n) { return FileBrand(h, n) == Brand::kHeif; }
+bool IsAvif(const std::uint8_t* h, std::size_t n) { return FileBrand(h, n) == Brand::kAvif; }
 
 // The readers without embedded data, in the table's reader shape.
 template <void (*Read)(const std::string&, TBitmap32&)>
@@ -74,6 +123,13 @@ const std::vector<TPictureFormat>& PictureFormats() {
        "psd", M::kNone, O::kNone},
       {"Paint Shop Pro", {".PSP", ".PSPIMAGE"}, IsPsp, PlainFile<ReadPspFile>,
        PlainMemory<ReadPspMemory>, "psp", M::kNone, O::kNone},
+      {"WebP", {".WEBP"}, IsWebp, ReadWebpFile, ReadWebpMemory, "webp", M::kReader, O::kExif},
+      {"HEIC/HEIF", {".HEIC", ".HEIF", ".HIF"}, IsHeif, ReadHeifFile, ReadHeifMemory, "heif",
+       M::kReader, O::kContainer},
+      {"AVIF", {".AVIF"}, IsAvif, ReadHeifFile, ReadHeifMemory, "avif", M::kReader,
+       O::kContainer},
+      {"GIF", {".GIF"}, IsGif, PlainFile<ReadGifFile>, PlainMemory<ReadGifMemory>, "gif",
+       M::kNone, O::kNone},
   };
   return kFormats;
 }

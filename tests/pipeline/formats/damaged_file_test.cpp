@@ -239,7 +239,12 @@ TEST(DamagedFiles, EveryTruncationOfAValidFileFailsCleanly) {
       {"png", Png(5, 3)},
       {"tiff", Tiff(folder)},
       {"psd", Psd(2, 2, rows)},
-      {"psp", ReadData("psp/10_rle_comp.pspimage")}};
+      {"psp", ReadData("psp/10_rle_comp.pspimage")},
+      {"webp", ReadData("webp/marker.webp")},
+      {"webp", ReadData("webp/anim.webp")},
+      {"heif", ReadData("heif/marker.heic")},
+      {"avif", ReadData("heif/alpha.avif")},
+      {"gif", ReadData("gif/marker_interlaced.gif")}};
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
     const TPictureFormat* format = FormatByFuzzTarget(name);

@@ -63,6 +63,16 @@ TEST(FormatTable, SignaturesChooseTheRow) {
       {std::string("II+\0", 4), "TIFF"},
       {"8BPS", "Photoshop"},
       {"Paint Shop Pro Image File\n\x1A", "Paint Shop Pro"},
+      {std::string("RIFF\x40\0\0\0WEBPVP8L", 16), "WebP"},
+      {"GIF87a", "GIF"},
+      {"GIF89a", "GIF"},
+      {std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), "HEIC/HEIF"},
+      {std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1heic", 24), "HEIC/HEIF"},
+      {std::string("\0\0\0\x1C" "ftypavif\0\0\0\0avifmif1miaf", 28), "AVIF"},
+      {std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1avif", 24), "AVIF"},
+      {std::string("\0\0\0\x14" "ftypmp42\0\0\0\0mp42", 20), nullptr},  // a video
+      {std::string("RIFF\x40\0\0\0WAVEfmt ", 16), nullptr},
+      {"GIF89", nullptr},
       {"", nullptr},
       {"\xFF\xD8", nullptr},  // too short to tell
       {"\x89PNG", nullptr},

@@ -1,0 +1,135 @@
+#include "pipeline/formats/heif_reader.h"
+
+#include <libheif/heif.h>
+
+#include <memory>
+#include <mutex>
+
+#include "pipeline/formats/reader_support.h"
+
+namespace sw {
+namespace {
+
+struct ContextDeleter {
+  void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleDeleter {
+  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageDeleter {
+  void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsDeleter {
+  void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+// libheif counts its users; one reference for the whole process keeps its decoder list alive.
+void InitialiseLibheif() {
+  static std::once_flag once;
+  std::call_once(once, [] { heif_init(nullptr); });
+}
+
+[[noreturn]] void Fail(const std::string& name, const heif_error& error) {
+  if (error.code == heif_error_Memory_allocation_error ||
+      error.subcode == heif_suberror_Security_limit_exceeded) {
+    ThrowFileError(name, "picture too large");
+  }
+  if (error.subcode == heif_suberror_Unsupported_codec) {
+    ThrowFileError(name, "HEIF picture coded in a way no installed decoder reads");
+  }
+  const std::string detail = error.message != nullptr ? error.message : "unknown fault";
+  ThrowFileError(name, "damaged HEIF file (" + detail + ")");
+}
+
+void Check(const std::string& name, const heif_error& error) {
+  if (error.code != heif_error_Ok) Fail(name, error);
+}
+
+std::vector<std::uint8_t> ExifOf(const heif_image_handle* handle) {
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return {};
+  const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+  if (size < 4 || size > (64u << 20)) return {};
+  std::vector<std::uint8_t> block(size);
+  if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
+  // The block starts with the big-endian distance from its fifth byte to the TIFF header.
+  const std::uint32_t offset = std::uint32_t{block[0]} << 24 | std::uint32_t{block[1]} << 16 |
+                               std::uint32_t{block[2]} << 8 | block[3];
+  if (offset > size - 4) return {};
+  return TiffPartOfExif(block.data() + 4 + offset, size - 4 - offset);
+}
+
+// RGBA rows from libheif into BGRA pixels, alpha divided back out when the file stores it
+// premultiplied.
+void CopyPixels(const heif_image* image, bool premultiplied, const std::string& name,
+                TBitmap32& picture) {
+  int stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  const int width = heif_image_get_width(image, heif_channel_interleaved);
+  const int height = heif_image_get_height(image, heif_channel_interleaved);
+  if (plane == nullptr || width <= 0 || height <= 0 || stride < width * 4) {
+    ThrowFileError(name, "damaged HEIF file (no picture data)");
+  }
+  CheckPictureSize(name, width, height);
+  picture.SetSizeForOverwrite(width, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = plane + static_cast<std::size_t>(y) * static_cast<unsigned>(stride);
+    TColor32* out = picture.ScanLine(y);
+    for (int x = 0; x < width; ++x, in += 4) {
+      std::uint8_t r = in[0], g = in[1], b = in[2];
+      const std::uint8_t a = in[3];
+      if (premultiplied && a != 0 && a != 255) {
+        r = static_cast<std::uint8_t>(std::min(255, (r * 255 + a / 2) / a));
+        g = static_cast<std::uint8_t>(std::min(255, (g * 255 + a / 2) / a));
+        b = static_cast<std::uint8_t>(std::min(255, (b * 255 + a / 2) / a));
+      }
+      out[x] = Color32(r, g, b, a);
+    }
+  }
+}
+
+}  // namespace
+
+void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                    TBitmap32& target, TEmbeddedData* embedded) {
+  const std::string& name = nameForErrors;
+  InitialiseLibheif();
+  if (size < 12) ThrowFileError(name, "file truncated");
+  std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  if (!context) ThrowFileError(name, "picture too large");
+  // libheif refuses pictures above this many pixels (its parameter is squared) on its own.
+  heif_context_set_maximum_image_size_limit(context.get(), kMaxPictureSide);
+  Check(name, heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
+
+  heif_image_handle* rawHandle = nullptr;
+  Check(name, heif_context_get_primary_image_handle(context.get(), &rawHandle));
+  std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
+  // Sides after crop and rotation, from the header boxes, before anything is decoded.
+  CheckPictureSize(name, heif_image_handle_get_width(handle.get()),
+                   heif_image_handle_get_height(handle.get()));
+
+  std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+  if (!options) ThrowFileError(name, "picture too large");
+  options->ignore_transformations = 0;
+  options->convert_hdr_to_8bit = 1;
+  heif_image* rawImage = nullptr;
+  Check(name, heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                                heif_chroma_interleaved_RGBA, options.get()));
+  std::unique_ptr<heif_image, ImageDeleter> image(rawImage);
+
+  TBitmap32 picture;
+  CopyPixels(image.get(), heif_image_is_premultiplied_alpha(image.get()) != 0, name, picture);
+  if (embedded != nullptr) {
+    *embedded = TEmbeddedData{};
+    embedded->exif = ExifOf(handle.get());
+    embedded->orientationApplied = true;
+  }
+  target = std::move(picture);
+}
+
+void ReadHeifFile(const std::string& fileName, TBitmap32& target, TEmbeddedData* embedded) {
+  const TFileBytes bytes = ReadFileBytes(fileName);
+  ReadHeifMemory(bytes.data(), bytes.size(), fileName, target, embedded);
+}
+
+}  // namespace sw

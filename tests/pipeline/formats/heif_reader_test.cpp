@@ -1,0 +1,197 @@
+#include "pipeline/formats/heif_reader.h"
+
+#include <gtest/gtest.h>
+#include <libheif/heif.h>
+
+#include "../jpeg_fixtures.h"
+#include "format_fixtures.h"
+#include "pipeline/error.h"
+#include "pipeline/formats/load_picture.h"
+#include "pipeline/formats/metadata.h"
+#include "test_folder.h"
+
+namespace sw {
+namespace {
+
+const std::string kDir = std::string(SHRINKWELL_TEST_DATA) + "/heif/";
+
+struct Encoded {
+  test::Bytes bytes;
+  std::string error;  // why there are no bytes
+};
+
+extern "C" heif_error AppendBytes(heif_context*, const void* data, size_t size, void* out) {
+  auto* bytes = static_cast<test::Bytes*>(out);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  bytes->insert(bytes->end(), p, p + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+// Encodes picture as HEIC or AVIF with libheif's own encoders (x265, aom), which write the
+// orientation as the container's rotation and mirroring boxes, and attaches exif (a TIFF
+// structure) when it is not empty.
+Encoded Encode(heif_compression_format codec, const TBitmap32& picture, int orientation,
+               const test::Bytes& exif = {}) {
+  Encoded result;
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  heif_error error = heif_context_get_encoder_for_format(context, codec, &encoder);
+  if (error.code != heif_error_Ok) {
+    heif_context_free(context);
+    return {{}, error.message};
+  }
+  heif_encoder_set_lossy_quality(encoder, 90);
+  heif_encoder_set_parameter_integer(encoder, "speed", 9);  // aom only; x265 ignores it
+  heif_image* image = nullptr;
+  heif_image_create(picture.Width(), picture.Height(), heif_colorspace_RGB,
+                    heif_chroma_interleaved_RGBA, &image);
+  heif_image_add_plane(image, heif_channel_interleaved, picture.Width(), picture.Height(), 8);
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const TColor32 c = picture.Pixel(x, y);
+      std::uint8_t* p = plane + y * stride + x * 4;
+      p[0] = RedOf(c);
+      p[1] = GreenOf(c);
+      p[2] = BlueOf(c);
+      p[3] = AlphaOf(c);
+    }
+  }
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  options->image_orientation = static_cast<heif_orientation>(orientation);
+  options->save_alpha_channel = 1;
+  heif_image_handle* handle = nullptr;
+  error = heif_context_encode_image(context, image, encoder, options, &handle);
+  if (error.code == heif_error_Ok && !exif.empty()) {
+    error = heif_context_add_exif_metadata(context, handle, exif.data(),
+                                           static_cast<int>(exif.size()));
+  }
+  if (error.code == heif_error_Ok) {
+    heif_writer writer{1, AppendBytes};
+    error = heif_context_write(context, &writer, &result.bytes);
+  }
+  if (error.code != heif_error_Ok) result.error = error.message;
+  heif_image_handle_release(handle);
+  heif_encoding_options_free(options);
+  heif_image_release(image);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  return result;
+}
+
+struct Codec {
+  heif_compression_format format;
+  const char* name;
+};
+const Codec kCodecs[] = {{heif_compression_HEVC, "HEIC"}, {heif_compression_AV1, "AVIF"}};
+
+TEST(HeifReader, TurnsAndMirrorsAsTheContainerSays) {
+  const TBitmap32 marker = test::MarkerPicture(48, 32);
+  for (const Codec& codec : kCodecs) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(testing::Message() << codec.name << " orientation " << orientation);
+      const Encoded file = Encode(codec.format, marker, orientation);
+      ASSERT_TRUE(file.error.empty()) << file.error;
+      TBitmap32 picture;
+      TEmbeddedData embedded;
+      ReadHeifMemory(file.bytes.data(), file.bytes.size(), "x", picture, &embedded);
+      const bool turned = orientation >= 5;
+      EXPECT_EQ(picture.Width(), turned ? 32 : 48);
+      EXPECT_EQ(picture.Height(), turned ? 48 : 32);
+      EXPECT_TRUE(test::ShowsQuadrants(picture, test::ShownWithOrientation(orientation), 40));
+      EXPECT_TRUE(embedded.orientationApplied);
+    }
+  }
+}
+
+TEST(HeifReader, KeepsAlpha) {
+  TBitmap32 half(32, 16, 0xFFFF0000);
+  half.FillRectS(16, 0, 32, 16, 0x00000000);
+  for (const Codec& codec : kCodecs) {
+    SCOPED_TRACE(codec.name);
+    const Encoded file = Encode(codec.format, half, 1);
+    ASSERT_TRUE(file.error.empty()) << file.error;
+    TBitmap32 picture;
+    ReadHeifMemory(file.bytes.data(), file.bytes.size(), "x", picture);
+    EXPECT_TRUE(test::NearColour(picture.Pixel(4, 8), 0xFFFF0000, 40));
+    EXPECT_LT(AlphaOf(picture.Pixel(28, 8)), 16);
+  }
+}
+
+TEST(HeifReader, ExifIsKeptWithoutTurningAgain) {
+  // The EXIF block says "turn clockwise", the container nothing: the container holds, and the
+  // kept EXIF orientation becomes 1 so that the written JPEG is not turned by viewers either.
+  test::ExifSpec spec;
+  spec.orientation = 6;
+  const test::Bytes payload = test::ExifPayload(spec);
+  const test::Bytes tiff(payload.begin() + 6, payload.end());
+  test::TempFolder folder;
+  for (const Codec& codec : kCodecs) {
+    SCOPED_TRACE(codec.name);
+    const Encoded file = Encode(codec.format, test::MarkerPicture(48, 32), 1, tiff);
+    ASSERT_TRUE(file.error.empty()) << file.error;
+    // The extension does not matter: the content tells the reader.
+    const std::string name = folder.File(std::string("photo_") + codec.name + ".jpg");
+    test::WriteBytes(name, file.bytes);
+    TBitmap32 picture;
+    TimgData store;
+    const LoadResult result = LoadPicture(name, false, picture, store);
+    EXPECT_TRUE(result.known);
+    EXPECT_TRUE(result.hasExif);
+    EXPECT_EQ(picture.Width(), 48);
+    EXPECT_TRUE(test::ShowsQuadrants(picture, test::ShownWithOrientation(1), 40));
+    std::uint32_t orientation = 0;
+    EXPECT_TRUE(store.TagNumber(store.FindTag("Orientation"), orientation));
+    EXPECT_EQ(orientation, 1u);
+  }
+}
+
+TEST(HeifReader, ReadsTheCommittedSamples) {
+  // Made with heif-enc and avifenc from tests/data/webp/marker.png (see README).
+  struct Case {
+    const char* file;
+    int width, height, orientation;
+  };
+  const Case cases[] = {{"marker.heic", 24, 16, 1}, {"marker.avif", 24, 16, 1},
+                        {"exif6.heic", 24, 16, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TBitmap32 picture;
+    ReadHeifFile(kDir + c.file, picture);
+    ASSERT_EQ(picture.Width(), c.width);
+    ASSERT_EQ(picture.Height(), c.height);
+    EXPECT_TRUE(test::ShowsQuadrants(picture, test::ShownWithOrientation(c.orientation), 48));
+  }
+}
+
+TEST(HeifReader, RefusesDamagedFilesNamingThem) {
+  const test::Bytes good = test::ReadBytes(kDir + "marker.heic");
+  test::Bytes noPrimary = good;
+  // Renaming the "pitm" box leaves the file without a primary picture.
+  for (std::size_t i = 0; i + 4 <= noPrimary.size(); ++i) {
+    if (std::string(noPrimary.begin() + i, noPrimary.begin() + i + 4) == "pitm") {
+      noPrimary[i] = 'x';
+    }
+  }
+  const std::vector<std::pair<const char*, test::Bytes>> cases = {
+      {"empty", {}},
+      {"ftyp only", test::Bytes(good.begin(), good.begin() + 24)},
+      {"half", test::Bytes(good.begin(), good.begin() + good.size() / 2)},
+      {"no primary picture", noPrimary},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    TBitmap32 picture(2, 2, 0xFF123456);
+    try {
+      ReadHeifMemory(bytes.data(), bytes.size(), "x.heic", picture);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("\"x.heic\": ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(picture, TBitmap32(2, 2, 0xFF123456));
+  }
+}
+
+}  // namespace
+}  // namespace sw
