@@ -114,6 +114,9 @@ void ReadGifMemory(const std::uint8_t* data, std::size_t size, const std::string
   int width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
   int height = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
   CheckPictureSize(name, width, height);
+  // The screen around the frame costs no data at all, but a few bytes must not make us clear
+  // gigabytes either: the same bound as for the frame's own pixels, on the whole file.
+  CheckCompressionRatio(name, std::uint64_t(width) * std::uint64_t(height), size, kMaxLzwRatio);
   if (frame.Width <= 0 || frame.Height <= 0) ThrowFileError(name, "damaged GIF file (empty frame)");
   CheckCompressionRatio(name, std::uint64_t(frame.Width) * std::uint64_t(frame.Height),
                         size - std::min(size, source.pos), kMaxLzwRatio);
