@@ -215,12 +215,12 @@ TEST_F(BatchRun, EmptyListAndUnreadableEntries) {
   TRecordingDestinations names(destination, {});
   TRecordingListener listener;
   EXPECT_EQ(TBatchRun({}, settings, 2).Run(names, listener).converted, 0);
-  folder.Write("in/x.gif", "GIF89a");
-  TBatchRun run({QString::fromStdString(folder.File("in/x.gif")), files[0]}, settings, 2);
+  folder.Write("in/x.xyz", "no picture that any reader knows");
+  TBatchRun run({QString::fromStdString(folder.File("in/x.xyz")), files[0]}, settings, 2);
   const BatchSummary summary = run.Run(names, listener);
   EXPECT_EQ(summary.converted, 1);
   ASSERT_GE(listener.events.size(), 1);
-  EXPECT_EQ(listener.events[0], "done 0 1 unknown file extension .GIF");
+  EXPECT_EQ(listener.events[0], "done 0 1 unknown file extension .XYZ");
   EXPECT_EQ(names.counter, 8);  // no name was drawn for the unreadable file
 }
 
