@@ -107,6 +107,21 @@ int main(int argc, char** argv) {
       form.SelectLanguage("english");
     }
 
+    // A size limit the full-size photo cannot meet at quality 60: made smaller, in both
+    // languages; then the same limit without that option, over the limit.
+    form.cbResize->click();
+    form.cbDownscale->click();
+    form.dfSizeKB->SetValue(90);
+    form.PreviewSelected();
+    Save(form, folder, "reduce_dimensions_en.png");
+    form.SelectLanguage("german");
+    Save(form, folder, "reduce_dimensions_de.png");
+    form.SelectLanguage("english");
+    form.cbDownscale->click();
+    form.dfSizeKB->SetValue(20);
+    form.PreviewSelected();
+    Save(form, folder, "over_limit_en.png");
+
     // Three settings files beside the program, the one for web pictures in force.
     for (const char* name : {"Shrinkwell.ini", "web-800.ini", "mail-small.ini"}) {
       std::ofstream(scratch / name) << "[Main]\nResize=1\n";

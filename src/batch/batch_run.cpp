@@ -158,6 +158,7 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
       r.width = job.width;
       r.height = job.height;
       r.fits = job.fits;
+      r.downscaled = job.downscaled;
       listener.Waiting();
       r.destination = destinations.Name(files_[i], r.reason);
       if (!r.destination.isEmpty()) {

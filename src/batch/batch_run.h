@@ -22,7 +22,8 @@ struct BatchFileResult {
   int quality = 0;
   int width = 0, height = 0;              // of the written picture
   int sourceWidth = 0, sourceHeight = 0;  // of the source, upright, before any resizing
-  bool fits = true;                       // within the size limit
+  bool fits = true;                       // within the size limit; otherwise a warning says so
+  bool downscaled = false;                // made smaller than planned to meet the limit
   QStringList warnings;
 };
 

@@ -1,5 +1,7 @@
 #include "batch/job.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "decorations/layers.h"
@@ -9,6 +11,7 @@
 #include "pipeline/formats/metadata.h"
 #include "pipeline/processing/compress.h"
 #include "pipeline/processing/prepare.h"
+#include "pipeline/processing/resample.h"
 
 namespace sw {
 namespace {
@@ -69,6 +72,15 @@ FrameSizes Decorate(TBitmap32& canvas, const JobSettings& s, const FrameSizes& p
   return sizes;
 }
 
+// Neither side of a scaled-down picture goes below this.
+constexpr int kMinDownscaleSide = 16;
+
+// "<file>": over the limit: 98 KB at quality 10
+std::string OverLimitWarning(const std::string& source, std::int64_t bytes, int quality) {
+  return "\"" + source + "\": over the limit: " + std::to_string((bytes + 1023) / 1024) +
+         " KB at quality " + std::to_string(quality);
+}
+
 }  // namespace
 
 JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
@@ -103,20 +115,51 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   TBitmap32 canvas = PrepareCanvas(picture, plan, prepare.sharpen);
   picture = TBitmap32();  // the source's memory goes before the encoder's
   result.frameSizes = frame.Sizes();
-  if (kind == JobKind::Batch) result.frameSizes = Decorate(canvas, s, frame.Sizes());
-
   CompressOptions options;
   options.limit = {s.main.reduce, s.main.reduceToKB, s.fixedQuality};
   options.retainExif = s.main.exif;
   options.internalJpeg = s.main.internalJpeg;
+  const bool mayDownscale = s.main.downscale && options.limit.Applies();
+  TBitmap32 prepared;  // without decorations, for scaling down
+  if (mayDownscale) prepared = canvas;
+  if (kind == JobKind::Batch) result.frameSizes = Decorate(canvas, s, frame.Sizes());
+
   CompressResult compressed = CompressPicture(canvas, metadata, loaded.hasExif, options, onStep);
+  const int minQuality = std::clamp(s.main.downscaleMinQuality, 1, 100);
+  if (mayDownscale &&
+      (!options.limit.Fits(compressed.Size()) || compressed.quality < minQuality)) {
+    // One encode at the minimum quality per step tells whether the size fits; the search then
+    // runs once, at the size that does. The metadata budget is the one the search applied.
+    CompressOptions probe = options;
+    probe.limit = {false, 0, minQuality};
+    double scale = 1.0;
+    for (;;) {
+      scale *= 0.9;
+      const int w = static_cast<int>(std::lround(prepared.Width() * scale));
+      const int h = static_cast<int>(std::lround(prepared.Height() * scale));
+      if (w < kMinDownscaleSide || h < kMinDownscaleSide) break;
+      TBitmap32 smaller(w, h);
+      ResampleLanczos(prepared, smaller, 0, 0, w, h);
+      FrameSizes sizes = frame.Sizes();
+      if (kind == JobKind::Batch) sizes = Decorate(smaller, s, frame.Sizes());
+      CompressResult atMinimum = CompressPicture(smaller, metadata, loaded.hasExif, probe, onStep);
+      if (!options.limit.Fits(atMinimum.Size())) continue;
+      CompressResult best = CompressPicture(smaller, metadata, loaded.hasExif, options, onStep);
+      // The search may stop below the minimum where sizes do not grow with the quality.
+      compressed = best.quality >= minQuality && options.limit.Fits(best.Size())
+                       ? std::move(best)
+                       : std::move(atMinimum);
+      canvas = std::move(smaller);
+      result.frameSizes = sizes;
+      result.downscaled = true;
+      break;
+    }
+  }
   result.quality = compressed.quality;
   result.jpeg = std::move(compressed.bytes);
   result.fits = !options.limit.Applies() || options.limit.Fits(result.Size());
   if (!result.fits) {
-    result.warnings.push_back("\"" + source + "\": does not fit in " +
-                              std::to_string(options.limit.limitKB) + " KB, even at quality " +
-                              std::to_string(result.quality));
+    result.warnings.push_back(OverLimitWarning(source, result.Size(), result.quality));
   }
   result.width = canvas.Width();
   result.height = canvas.Height();

@@ -38,8 +38,12 @@ struct JobResult {
   int width = 0;  // of the encoded picture
   int height = 0;
   // Whether the file stays within the size limit; true when no limit applies. The search
-  // stops at its lowest quality, so a picture may not fit.
+  // stops at its lowest quality, so a picture may not fit: the file is then over the limit,
+  // and a warning says so.
   bool fits = true;
+  // The picture was made smaller than planned so that it meets the limit at the minimum
+  // quality ("Downscale"); width and height are its final size.
+  bool downscaled = false;
   std::vector<std::string> warnings;  // what the user should know about this file
   FrameSizes frameSizes;  // the frame widths the picture got (the next lastFrameSizes)
 
@@ -55,7 +59,10 @@ using JobStepObserver = std::function<void(std::int64_t size, int quality)>;
 
 // Turns one picture file into JPEG bytes: loading (shrunk on load where the fit allows),
 // turning upright, resize with Lanczos, sharpen, frame and text, and the search for the
-// highest quality under the size limit (or the fixed quality). Reader and encoder errors
+// highest quality under the size limit (or the fixed quality). With "Downscale" on, a picture
+// that would need a quality below the minimum is scaled down from the prepared picture in
+// steps of a tenth (frame and text drawn anew at each size) until it fits at the minimum
+// quality or better. Reader and encoder errors
 // propagate as sw::Error; an unknown extension gives known false and nothing else. Writes no
 // file. Safe to run on several threads at once.
 JobResult RunJob(const std::string& source, const JobSettings& settings,

@@ -11,6 +11,13 @@ constexpr const char* kSection = "Main";
 // More workers than this only cost memory.
 constexpr int kMaxThreads = 64;
 
+// Writes an integer key only when it stands in the file or differs from its default.
+void WriteIfKept(TIniFile& ini, const char* key, int value, int defaultValue) {
+  if (value != defaultValue || ini.ValueExists(kSection, key)) {
+    ini.WriteInteger(kSection, key, value);
+  }
+}
+
 }  // namespace
 
 void MainSettings::Load(const TIniFile& ini) {
@@ -26,6 +33,9 @@ void MainSettings::Load(const TIniFile& ini) {
   exif = ini.ReadBool(kSection, "Exif", d.exif);
   internalJpeg = ini.ReadBool(kSection, "InternalJPG", d.internalJpeg);
   threads = std::clamp(ini.ReadInteger(kSection, "Threads", d.threads), 0, kMaxThreads);
+  downscale = ini.ReadBool(kSection, "Downscale", d.downscale);
+  downscaleMinQuality =
+      std::clamp(ini.ReadInteger(kSection, "DownscaleMinQuality", d.downscaleMinQuality), 1, 100);
 }
 
 void MainSettings::Save(TIniFile& ini) const {
@@ -39,6 +49,9 @@ void MainSettings::Save(TIniFile& ini) const {
   ini.WriteBool(kSection, "Text", text);
   ini.WriteBool(kSection, "Exif", exif);
   ini.WriteBool(kSection, "InternalJPG", internalJpeg);
+  const MainSettings d;
+  WriteIfKept(ini, "Downscale", downscale ? 1 : 0, d.downscale ? 1 : 0);
+  WriteIfKept(ini, "DownscaleMinQuality", downscaleMinQuality, d.downscaleMinQuality);
 }
 
 }  // namespace sw

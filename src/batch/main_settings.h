@@ -17,6 +17,11 @@ struct MainSettings {
   bool text = false;       // "Text"
   bool exif = true;        // "Exif": keep the metadata segments
   bool internalJpeg = false;  // "InternalJPG": the encoder path with libjpeg's default tables
+  // "Downscale": when the size limit cannot be met at downscaleMinQuality or better, the
+  // picture is made smaller in steps until it can. Written only once it differs from the
+  // default or stands in the file, so files without it stay as they are.
+  bool downscale = false;
+  int downscaleMinQuality = 60;  // "DownscaleMinQuality", 1..100
   // "Threads": worker threads of a batch run, 0 for one per processor. Read only: the program
   // never writes it, so files without it stay as they are.
   int threads = 0;

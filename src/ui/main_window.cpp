@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -244,6 +245,16 @@ QWidget* TForm1::CreateOptionsPanel() {
   reduce->addStretch(1);
   grid->addWidget(cbReduce, row, 0);
   grid->addLayout(reduce, row++, 1, 1, 3);
+  cbDownscale = Named(new QCheckBox("Reduce dimensions when needed", panel), "cbDownscale");
+  dfDownscaleMinQuality = WholeNumberField(panel, "dfDownscaleMinQuality");
+  dfDownscaleMinQuality->SetValue(MainSettings{}.downscaleMinQuality);
+  labMinQuality = Named(new QLabel("min. quality", panel), "labMinQuality");
+  auto* downscale = new QHBoxLayout;
+  downscale->addWidget(dfDownscaleMinQuality);
+  downscale->addWidget(labMinQuality);
+  downscale->addStretch(1);
+  grid->addWidget(cbDownscale, row, 0);
+  grid->addLayout(downscale, row++, 1, 1, 3);
 
   cbExif = Named(new QCheckBox("Retain EXIF Data", panel), "cbExif");
   cbExif->setChecked(true);
@@ -322,6 +333,12 @@ void TForm1::ConnectHandlers() {
     UpdateOptionFields();
     if (cbReduce->isChecked() && !LoadingSettings) dfSizeKB->setFocus();
   });
+  connect(cbDownscale, &QCheckBox::clicked, this, [this] { UpdateOptionFields(); });
+  connect(dfDownscaleMinQuality, &TFnpNumericEdit::exit, this, [this] {
+    RunGuarded([this] {
+      dfDownscaleMinQuality->SetValue(std::clamp(dfDownscaleMinQuality->AsInteger(), 1, 100));
+    });
+  });
   for (TFnpNumericEdit* field : {dfWidth, dfHeight}) {
     connect(field, &TFnpNumericEdit::exit, this, [field] {
       RunGuarded([field] {
@@ -375,6 +392,8 @@ void TForm1::UpdateOptionFields() {
   dfWidth->setEnabled(cbResize->isChecked());
   dfHeight->setEnabled(cbResize->isChecked());
   dfSizeKB->setEnabled(cbReduce->isChecked());
+  cbDownscale->setEnabled(cbReduce->isChecked());
+  dfDownscaleMinQuality->setEnabled(cbReduce->isChecked() && cbDownscale->isChecked());
 }
 
 void TForm1::LoadMainSettings() {
@@ -405,6 +424,8 @@ MainSettings TForm1::ReadMainSettings() const {
   s.text = cbText->isChecked();
   s.exif = cbExif->isChecked();
   s.internalJpeg = InternalJpeg;
+  s.downscale = cbDownscale->isChecked();
+  s.downscaleMinQuality = std::clamp(dfDownscaleMinQuality->AsInteger(), 1, 100);
   return s;
 }
 
@@ -425,6 +446,8 @@ void TForm1::SetMainSettings(const MainSettings& s) {
   tbSharpen->setValue(s.sharpen);
   check(cbReduce, s.reduce);
   dfSizeKB->SetValue(s.reduceToKB);
+  check(cbDownscale, s.downscale);
+  dfDownscaleMinQuality->SetValue(s.downscaleMinQuality);
   check(cbFrame, s.frame);
   check(cbText, s.text);
   cbExif->setChecked(s.exif);

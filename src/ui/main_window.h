@@ -78,6 +78,10 @@ class TForm1 : public QMainWindow {
   JobSettings ReadJobSettings() const;
   // Renders the file shown last again, with the options as they are now.
   void RenderAndCompress();
+  // The result labels: size and quality, shown as over the limit when the file does not fit,
+  // and the picture's size when it was made smaller to fit.
+  void ShowResultLabels(std::int64_t bytes, int quality, bool fits = true, bool downscaled = false,
+                        int width = 0, int height = 0);
 
   // Languages.
   void FillLanguageMenu();
@@ -120,6 +124,9 @@ class TForm1 : public QMainWindow {
   QCheckBox* cbReduce;
   TFnpNumericEdit* dfSizeKB;
   QLabel* labKB;
+  QCheckBox* cbDownscale;
+  TFnpNumericEdit* dfDownscaleMinQuality;
+  QLabel* labMinQuality;
   QCheckBox* cbExif;
   QCheckBox* cbFrame;
   QToolButton* pbFrameOptions;
@@ -186,6 +193,7 @@ class TForm1 : public QMainWindow {
   int exitCode_ = 0;
   int batchConverted_ = 0;  // of the last run
   int batchListed_ = 0;
+  int batchOverLimit_ = 0;  // converted files over the size limit
 };
 
 }  // namespace sw

@@ -2,6 +2,7 @@
 // the conversion of every listed file into its destination.
 
 #include <QAction>
+#include <cstdio>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -73,14 +74,20 @@ class TWindowListener : public TBatchListener {
       ReportError(Str1 + result.source.mid(result.source.lastIndexOf('.')).toUpper());
     }
     if (result.status == BatchFileResult::Status::Converted) {
-      form_.labNewSize->setText(SizeLabelText(result.bytes, Str2));
-      form_.labJpgQual->setText(QualityLabelText(result.quality));
+      form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
+                             result.width, result.height);
+      if (!result.fits) ++overLimit;
     }
+    // What the user should know about the file (a colour profile ignored, the size limit
+    // missed) goes to the error stream.
+    for (const QString& warning : result.warnings) std::fprintf(stderr, "%s\n", qPrintable(warning));
   }
   void Waiting() override {
     QCoreApplication::processEvents();
     if (form_.AbortRequested) run_.RequestStop();
   }
+
+  int overLimit = 0;  // converted files over the size limit
 
  private:
   TForm1& form_;
@@ -97,7 +104,7 @@ void TForm1::acConvertAllExecute() {
 }
 
 bool TForm1::RunUnattended() {
-  batchConverted_ = batchListed_ = 0;
+  batchConverted_ = batchListed_ = batchOverLimit_ = 0;
   bool finished = false;
   {
     TfrmConvertOpt options(this, frmMsgBox_);  // never shown
@@ -108,7 +115,8 @@ bool TForm1::RunUnattended() {
       ConvertAll(options);
     });
   }
-  exitCode_ = finished && batchConverted_ == batchListed_ ? 0 : 1;
+  // A file over the size limit is a failure of the run, though it is written.
+  exitCode_ = finished && batchConverted_ == batchListed_ && batchOverLimit_ == 0 ? 0 : 1;
   return finished;
 }
 
@@ -116,7 +124,7 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   AbortRequested = false;
   const TWaitCursor wait;
   const TActionOff noSecondRun(acConvertAll);
-  batchConverted_ = 0;
+  batchConverted_ = batchOverLimit_ = 0;
   batchListed_ = lvFiles->topLevelItemCount();
   const JobSettings settings = ReadJobSettings();
   TBatchRun run(Files(), settings, settings.main.threads);
@@ -124,6 +132,7 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   TWindowListener listener(*this, run);
   const BatchSummary summary = run.Run(destinations, listener);
   batchConverted_ = summary.converted;
+  batchOverLimit_ = listener.overLimit;
   const QString text = StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%",
                                            QString::number(summary.converted));
   if (frmRessource_->GetParam("/Auto") == "1") return;

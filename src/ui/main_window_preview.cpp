@@ -37,8 +37,7 @@ bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
   imgv1->Layers().Clear();  // the decoration windows forget their layers
   JobResult result = RunJob(fileName.toStdString(), ReadJobSettings(), JobKind::Preview,
                             [this](std::int64_t size, int quality) {
-                              labNewSize->setText(SizeLabelText(size, Str2));
-                              labJpgQual->setText(QualityLabelText(quality));
+                              ShowResultLabels(size, quality);
                             });
   if (!result.known) {
     ReportError(Str1 + QString::fromStdString(result.extension));
@@ -55,12 +54,24 @@ bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
   if (cbFrame->isChecked()) frmFrameOpt_->DrawFrameLayers(imgv1);
   if (cbText->isChecked()) frmTextOpt_->DrawTextLayer(imgv1);
   imgv1->Bitmap() = std::move(result.shown);
-  labNewSize->setText(SizeLabelText(result.Size(), Str2));
-  labJpgQual->setText(QualityLabelText(result.quality));
+  ShowResultLabels(result.Size(), result.quality, result.fits, result.downscaled, result.width,
+                   result.height);
   if (cbReduce->isChecked() && dfSizeKB->AsInteger() > 0) dfJPGQual->SetValue(result.quality);
   imgv1->Changed();
   previewed_ = fileName;
   return true;
+}
+
+void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool downscaled,
+                              int width, int height) {
+  QString size = SizeLabelText(bytes, Str2);
+  if (downscaled) size += QString(" (%1 x %2)").arg(width).arg(height);
+  labNewSize->setText(size);
+  labJpgQual->setText(QualityLabelText(quality));
+  // Over the limit: both values in red.
+  const QString style = fits ? QString() : QString("color: #c00000; font-weight: bold;");
+  labNewSize->setStyleSheet(style);
+  labJpgQual->setStyleSheet(style);
 }
 
 void TForm1::PreviewItem(QTreeWidgetItem* item) {

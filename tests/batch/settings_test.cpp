@@ -116,6 +116,46 @@ TEST(Settings, FrameUnitButtonsFollowTheRadioRule) {
   }
 }
 
+// "Downscale" and "DownscaleMinQuality": read with their defaults and limits, written back
+// as read, and left out of a file that never had them while they keep their defaults.
+TEST(Settings, DownscaleKeysRoundTripWithTheirDefaults) {
+  struct Case {
+    const char* text;
+    bool downscale;
+    int minQuality;
+    const char* savedDownscale;  // nullptr: not written
+    const char* savedMinQuality;
+  };
+  const Case cases[] = {
+      {"", false, 60, nullptr, nullptr},
+      {"Downscale=1\n", true, 60, "1", nullptr},
+      {"Downscale=0\nDownscaleMinQuality=60\n", false, 60, "0", "60"},
+      {"DownscaleMinQuality=45\n", false, 45, nullptr, "45"},
+      {"Downscale=1\nDownscaleMinQuality=0\n", true, 1, "1", "1"},
+      {"DownscaleMinQuality=250\n", false, 100, nullptr, "100"},
+      {"DownscaleMinQuality=abc\n", false, 60, nullptr, "60"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TIniFile ini("unused");
+    ini.SetText(std::string("[Main]\n") + c.text);
+    MainSettings s;
+    s.Load(ini);
+    EXPECT_EQ(s.downscale, c.downscale);
+    EXPECT_EQ(s.downscaleMinQuality, c.minQuality);
+    s.Save(ini);
+    EXPECT_EQ(ini.ValueExists("Main", "Downscale"), c.savedDownscale != nullptr);
+    EXPECT_EQ(ini.ValueExists("Main", "DownscaleMinQuality"), c.savedMinQuality != nullptr);
+    if (c.savedDownscale) EXPECT_EQ(ini.ReadString("Main", "Downscale", ""), c.savedDownscale);
+    if (c.savedMinQuality) {
+      EXPECT_EQ(ini.ReadString("Main", "DownscaleMinQuality", ""), c.savedMinQuality);
+    }
+    MainSettings again;
+    again.Load(ini);
+    EXPECT_EQ(again, s);
+  }
+}
+
 TEST(Settings, ThreadsIsReadButNeverWritten) {
   test::TempFolder folder;
   folder.Write("s.ini", "[Main]\nThreads=3\n");

@@ -148,6 +148,32 @@ TEST_F(BatchProgramTest, ExistingDestinationIsSkippedWithoutAQuestion) {
   EXPECT_EQ(StoredCounter(), 44);
 }
 
+// A limit that even the lowest quality misses: the file is written all the same, the error
+// stream names it with its size and quality, and the run ends with status 1.
+TEST_F(BatchProgramTest, FileOverTheLimitIsReportedAndFailsTheRun) {
+  folder.Write("Shrinkwell.ini",
+               "[Main]\nLanguage=english\nReduce=1\nReduceToKB=2\n"
+               "[Destination]\nNamePrefix=0\nNameCounter=1\nStartCounting=41\n");
+  ASSERT_TRUE(Run({Picture("a.jpg", 1), Picture("b.png", 2)}));
+  EXPECT_EQ(exitCode, 1);
+  for (const char* name : {"a.jpg", "b.png"}) {
+    const auto line = errors.find(std::string(name) + "\": over the limit: ");
+    ASSERT_NE(line, std::string::npos) << errors;
+    EXPECT_NE(errors.find(" KB at quality 10", line), std::string::npos) << errors;
+  }
+  for (const char* name : {"Compressed_0041.jpg", "Compressed_0042.jpg"}) {
+    EXPECT_GT(std::filesystem::file_size(folder.File(std::string("pics/") + name)), 2u * 1024);
+  }
+
+  // The same files within the limit: status 0 and nothing said.
+  folder.Write("Shrinkwell.ini",
+               "[Main]\nLanguage=english\nReduce=1\nReduceToKB=400\n"
+               "[Destination]\nNamePrefix=0\nNameCounter=1\nStartCounting=51\n");
+  ASSERT_TRUE(Run({folder.File("pics/a.jpg"), folder.File("pics/b.png")}));
+  EXPECT_EQ(exitCode, 0) << errors;
+  EXPECT_EQ(errors.find("over the limit"), std::string::npos) << errors;
+}
+
 TEST_F(BatchProgramTest, MissingLanguageFileEndsTheProgramInsteadOfWaiting) {
   std::filesystem::remove_all(folder.File("Language"));
   ASSERT_TRUE(Run({Picture("a.jpg", 1)}));

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "../test_folder.h"
+#include "batch/job.h"
+#include "pipeline/formats/jpeg_codec.h"
+
+namespace sw {
+namespace {
+
+// A detailed 4000 x 3000 picture: cells of 5 pixels in colours from a hash, over a gradient.
+// Even at quality 10 its JPEG takes several hundred kilobytes.
+TBitmap32 DetailedPicture() {
+  TBitmap32 picture(4000, 3000);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      std::uint32_t h = static_cast<std::uint32_t>(x / 5) * 73856093u ^
+                        static_cast<std::uint32_t>(y / 5) * 19349663u;
+      h ^= h >> 13;
+      h *= 0x5bd1e995u;
+      h ^= h >> 15;
+      picture.Pixel(x, y) = Color32(static_cast<std::uint8_t>((h & 0x7F) + x * 64 / 4000),
+                                    static_cast<std::uint8_t>(((h >> 8) & 0x7F) + y * 64 / 3000),
+                                    static_cast<std::uint8_t>((h >> 16) & 0xFF));
+    }
+  }
+  return picture;
+}
+
+// A 90 KB limit on a 12 MP picture that no quality meets at full size: without "Downscale"
+// the file is over the limit at quality 10 and a warning says so; with it the picture is
+// made smaller until it fits at the minimum quality or better, and the result gives its size.
+TEST(JobLimit, OverTheLimitIsReportedAndDownscaleMeetsIt) {
+  test::TempFolder folder;
+  const std::string source = folder.File("detailed.jpg");
+  WriteJpegFile(DetailedPicture(), source, 92);
+
+  JobSettings s;
+  s.main.reduce = true;
+  s.main.reduceToKB = 90;
+  s.main.downscaleMinQuality = 60;
+  const std::int64_t limit = 90 * 1024;
+
+  const JobResult plain = RunJob(source, s);
+  EXPECT_FALSE(plain.fits);
+  EXPECT_FALSE(plain.downscaled);
+  EXPECT_GT(plain.Size(), limit);
+  EXPECT_EQ(plain.quality, 10);
+  EXPECT_EQ(plain.width, 4000);
+  ASSERT_EQ(plain.warnings.size(), 1u);
+  EXPECT_EQ(plain.warnings[0], "\"" + source + "\": over the limit: " +
+                                   std::to_string((plain.Size() + 1023) / 1024) +
+                                   " KB at quality 10");
+
+  s.main.downscale = true;
+  for (const JobKind kind : {JobKind::Batch, JobKind::Preview}) {
+    SCOPED_TRACE(kind == JobKind::Batch ? "batch" : "preview");
+    const JobResult scaled = RunJob(source, s, kind);
+    EXPECT_TRUE(scaled.fits);
+    EXPECT_TRUE(scaled.downscaled);
+    EXPECT_TRUE(scaled.warnings.empty());
+    EXPECT_LE(scaled.Size(), limit);
+    EXPECT_GE(scaled.quality, 60);
+    EXPECT_LT(scaled.width, 4000);
+    EXPECT_NEAR(scaled.height * 4.0 / 3.0, scaled.width, 2.0);  // the shape is kept
+    TBitmap32 decoded;
+    ReadJpegMemory(scaled.jpeg.data(), scaled.jpeg.size(), source, decoded);
+    EXPECT_EQ(decoded.Width(), scaled.width);
+    EXPECT_EQ(decoded.Height(), scaled.height);
+  }
+
+  // A limit the picture meets at full size leaves it as it is.
+  s.main.reduceToKB = 20000;
+  const JobResult roomy = RunJob(source, s);
+  EXPECT_TRUE(roomy.fits);
+  EXPECT_FALSE(roomy.downscaled);
+  EXPECT_EQ(roomy.width, 4000);
+}
+
+}  // namespace
+}  // namespace sw
