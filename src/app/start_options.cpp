@@ -20,12 +20,12 @@ bool IsAny(const std::string& argument, std::initializer_list<const char*> names
 }  // namespace
 
 std::string UsageText(const std::string& settingsFolder) {
-  return "Usage: shrinkwell [/Ini=NAME] [/Auto=1] [pictures...]\n"
+  return "Usage: shrinkwell [/Ini=NAME] [/Auto=1] [pictures or folders...]\n"
          "       shrinkwell --help | --version\n"
          "\n"
          "Prepares pictures for web pages and e-mail: JPEG files under a size limit, at the\n"
          "highest quality that fits, with their metadata kept. Pictures named on the command\n"
-         "line fill the file list.\n"
+         "line fill the file list; a folder brings every picture below it.\n"
          "\n"
          "  /Ini=NAME   use the settings file NAME (relative to the settings folder) when it\n"
          "              exists; otherwise Shrinkwell.ini\n"
@@ -76,7 +76,7 @@ bool IsUnattendedRun(const std::vector<std::string>& arguments) {
 std::string NoDisplayHint() {
   return "shrinkwell: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not "
          "set).\n"
-         "To convert without a window: shrinkwell /Auto=1 [/Ini=NAME] pictures...\n"
+         "To convert without a window: shrinkwell /Auto=1 [/Ini=NAME] pictures or folders...\n"
          "See shrinkwell --help.\n";
 }
 

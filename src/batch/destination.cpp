@@ -44,6 +44,7 @@ void DestinationOptions::Load(const TIniFile& ini) {
   numberName = ReadText(ini, "NumberName", d.numberName);
   startCounting = ini.ReadInteger(kSection, "StartCounting", d.startCounting);
   keepFileDate = ini.ReadBool(kSection, "KeepFileDate", d.keepFileDate);
+  keepFolders = ini.ReadBool(kSection, "KeepFolders", d.keepFolders);
 }
 
 void DestinationOptions::Save(TIniFile& ini) const {
@@ -57,6 +58,10 @@ void DestinationOptions::Save(TIniFile& ini) const {
   ini.WriteString(kSection, "NumberName", numberName.toStdString());
   ini.WriteInteger(kSection, "StartCounting", startCounting);
   ini.WriteBool(kSection, "KeepFileDate", keepFileDate);
+  // Files that never held the key stay as they were while the option is off.
+  if (keepFolders || ini.ValueExists(kSection, "KeepFolders")) {
+    ini.WriteBool(kSection, "KeepFolders", keepFolders);
+  }
 }
 
 QString FolderPart(const QString& path) { return path.left(path.lastIndexOf('/') + 1); }
@@ -69,12 +74,16 @@ QString CounterName(const QString& pattern, int counter) {
   return StringOp.InsertAt(digits, bare, first);
 }
 
-QString DestinationPath(const DestinationOptions& o, const QString& source, int& counter) {
+QString DestinationPath(const DestinationOptions& o, const QString& source, int& counter,
+                        const QString& subFolder) {
   QString folder;
   if (o.dirSource) {
     folder = FolderPart(source);
   } else if (o.dirFixed) {
     folder = o.destDir;
+    // The sub-folder comes from a folder listing; one that could climb out is not used.
+    const bool inside = !subFolder.startsWith('/') && !("/" + subFolder + "/").contains("/../");
+    if (o.keepFolders && inside) folder = StringOp.AddBackslash(folder) + subFolder;
   }
   QString name;
   if (o.namePrefix) {

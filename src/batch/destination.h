@@ -19,6 +19,9 @@ struct DestinationOptions {
   QString numberName = "Compressed_####";
   int startCounting = 0;
   bool keepFileDate = false;
+  // With a fixed folder: each picture goes into the sub-folder of destDir that it had below
+  // the folder it was added with.
+  bool keepFolders = false;
 
   // Reads the section; radio pairs follow the buttons' rule (checking one unchecks the other,
   // so stored values naming both leave the second checked). "#SP" in the suffix is a blank.
@@ -28,8 +31,11 @@ struct DestinationOptions {
 };
 
 // The destination path for a source, before the existence check: folder, name by prefix and
-// suffix or by counter (which advances counter), extension replaced by ".jpg".
-QString DestinationPath(const DestinationOptions& options, const QString& source, int& counter);
+// suffix or by counter (which advances counter), extension replaced by ".jpg". subFolder is the
+// source's folder relative to the folder it was added with ("2024/June/", "" for none); with
+// keepFolders and a fixed folder it is placed below that folder.
+QString DestinationPath(const DestinationOptions& options, const QString& source, int& counter,
+                        const QString& subFolder = QString());
 
 // The name the counter pattern gives: the digits of counter, padded or cut to as many digits
 // as the pattern has "#", stand where the first "#" stood; the other "#" are dropped.

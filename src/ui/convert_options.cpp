@@ -44,6 +44,7 @@ const QStringList kEnglishScript = {
     "pbStart.Caption = 'Start Convertion'",
     "Caption = 'Convert Settings'",
     "cbUseOrigFiledate.Caption = 'Keep file date'",
+    "cbKeepFolders.Caption = 'Keep sub-folders'",
 };
 
 template <class Widget>
@@ -171,6 +172,11 @@ QWidget* TfrmConvertOpt::CreateDestinationPanel() {
   grid->addWidget(rbDirFixed, 2, 1);
   grid->addWidget(dfDestDir, 2, 2);
   grid->addWidget(pbDestDir, 2, 3);
+  // Only a fixed folder has sub-folders of its own.
+  cbKeepFolders = Named(new QCheckBox("Keep sub-folders", panel), "cbKeepFolders");
+  cbKeepFolders->setEnabled(false);
+  connect(rbDirFixed, &QRadioButton::toggled, cbKeepFolders, &QWidget::setEnabled);
+  grid->addWidget(cbKeepFolders, 3, 2, 1, 2);
   grid->setColumnStretch(2, 1);
   return panel;
 }
@@ -241,6 +247,7 @@ DestinationOptions TfrmConvertOpt::Options() const {
   o.numberName = dfNewName->text();
   o.startCounting = dfCountStart->AsInteger();
   o.keepFileDate = cbUseOrigFiledate->isChecked();
+  o.keepFolders = cbKeepFolders->isChecked();
   return o;
 }
 
@@ -253,6 +260,7 @@ void TfrmConvertOpt::SetOptions(const DestinationOptions& o) {
   dfNewName->setText(o.numberName);
   dfCountStart->SetValue(o.startCounting);
   cbUseOrigFiledate->setChecked(o.keepFileDate);
+  cbKeepFolders->setChecked(o.keepFolders);
 }
 
 void TfrmConvertOpt::LoadDestinationSettings() {
@@ -274,8 +282,8 @@ void TfrmConvertOpt::SaveDestinationSettings() {
   Options().Save(ini);
 }
 
-QString TfrmConvertOpt::BuildDestinationName(const QString& source) {
-  const QString path = DestinationPath(Options(), source, Counter);
+QString TfrmConvertOpt::BuildDestinationName(const QString& source, const QString& subFolder) {
+  const QString path = DestinationPath(Options(), source, Counter, subFolder);
   dfCountStart->SetValue(Counter);
   // A name that reaches the source itself would overwrite the picture being converted.
   if (SameFile(path, source)) {

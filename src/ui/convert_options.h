@@ -39,7 +39,8 @@ class TfrmConvertOpt : public QDialog {
   // The destination path for a source path, or "" when the file is to be skipped. Advances
   // Counter in counter mode (also for a file then skipped), may ask the existing-file question,
   // and shows Counter in "Start counting at:".
-  QString BuildDestinationName(const QString& source);
+  // subFolder: the source's folder below the folder it was added with (see DestinationPath).
+  QString BuildDestinationName(const QString& source, const QString& subFolder = QString());
   // Gives dest the source's modification time (even second) when "Keep file date" is on.
   void ApplyFileDate(const QString& source, const QString& dest);
   // The start steps of "Start Convertion" without closing: the run starts afresh.
@@ -75,6 +76,7 @@ class TfrmConvertOpt : public QDialog {
   TFnpNumericEdit* dfCountStart;
   QLabel* Label1;
   QCheckBox* cbUseOrigFiledate;
+  QCheckBox* cbKeepFolders;
   QPushButton* pbStart;
   QPushButton* pbCancel;
   TMultilanguage* Multilanguage1;

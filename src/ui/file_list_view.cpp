@@ -67,8 +67,7 @@ QStringList TFileListView::DroppedFiles(const QMimeData& data, Qt::DropActions a
   if (!(actions & (Qt::CopyAction | Qt::LinkAction))) return names;
   for (const QUrl& url : data.urls()) {
     if (!url.isLocalFile()) continue;
-    const QString name = url.toLocalFile();
-    if (!QFileInfo(name).isDir()) names << name;
+    names << url.toLocalFile();  // folders too: the list adds the pictures below them
   }
   return names;
 }

@@ -35,7 +35,7 @@ class TFileListView : public QTreeWidget {
  public:
   explicit TFileListView(QWidget* parent = nullptr);
 
-  // The local files of a drop offered for copying or linking, in order, folders left out.
+  // The local files and folders of a drop offered for copying or linking, in order.
   static QStringList DroppedFiles(const QMimeData& data, Qt::DropActions actions);
 
   // The captions (full paths) of every entry, in list order.

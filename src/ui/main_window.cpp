@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QSet>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -28,9 +30,11 @@
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
+#include "batch/folder_scan.h"
 #include "batch/main_settings.h"
 #include "pipeline/formats/load_picture.h"
 #include "ui/about.h"
+#include "ui/browse_folder.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
 #include "ui/image_view.h"
@@ -41,6 +45,7 @@
 #include "ui/picture_filter.h"
 #include "ui/setting_browser.h"
 #include "ui/text_options.h"
+#include "ui/wait_cursor.h"
 
 namespace sw {
 namespace {
@@ -134,6 +139,7 @@ void TForm1::FormCreate() {
 
 void TForm1::CreateControls() {
   acAddFiles = Named(new QAction("Add Files...", this), "acAddFiles");
+  acAddFolder = Named(new QAction("Add Folder...", this), "acAddFolder");
   acConvertAll = Named(new QAction("Convert All...", this), "acConvertAll");
   acAbout = Named(new QAction("About", this), "acAbout");
   acSwitchLng = Named(new QAction("Switch Language", this), "acSwitchLng");
@@ -145,6 +151,8 @@ void TForm1::CreateControls() {
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ToolBar1->addAction(acAddFiles);
   ToolBar1->widgetForAction(acAddFiles)->setObjectName("pbAddFiles");
+  ToolBar1->addAction(acAddFolder);
+  ToolBar1->widgetForAction(acAddFolder)->setObjectName("pbAddFolder");
   ToolBar1->addAction(acConvertAll);
   ToolBar1->widgetForAction(acConvertAll)->setObjectName("pbConvertAll");
   ToolBar1->addSeparator();
@@ -310,6 +318,8 @@ QWidget* TForm1::CreatePreviewPanel() {
 
 void TForm1::ConnectHandlers() {
   connect(acAddFiles, &QAction::triggered, this, [this] { RunGuarded([this] { acAddFilesExecute(); }); });
+  connect(acAddFolder, &QAction::triggered, this,
+          [this] { RunGuarded([this] { acAddFolderExecute(); }); });
   connect(acAbout, &QAction::triggered, this, [this] { RunGuarded([this] { acAboutExecute(); }); });
   connect(acConvertAll, &QAction::triggered, this,
           [this] { RunGuarded([this] { acConvertAllExecute(); }); });
@@ -470,16 +480,32 @@ void TForm1::LoadAllSettings() {
 }
 
 void TForm1::AddFiles(const QStringList& names) {
-  for (const QString& name : names) {
-    if (!IsSupportedExtension(UpperExtension(name.toStdString()))) continue;
-    bool listed = false;
-    for (int i = 0; i < lvFiles->topLevelItemCount() && !listed; ++i) {
-      listed = lvFiles->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0;
-    }
-    if (listed) continue;
+  // Paths already listed, without regard to case; a set, so that large folders add quickly.
+  QSet<QString> listed;
+  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
+    listed.insert(lvFiles->topLevelItem(i)->text(0).toCaseFolded());
+  }
+  const auto add = [this, &listed](const QString& name, const QString& subFolder) {
+    if (!IsSupportedExtension(UpperExtension(name.toStdString()))) return;
+    const QString key = name.toCaseFolded();
+    if (listed.contains(key)) return;
+    listed.insert(key);
     auto* item = new QTreeWidgetItem(lvFiles, {name, QString(), QString()});
+    item->setData(0, kSubFolderRole, subFolder);
     item->setTextAlignment(1, Qt::AlignHCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  };
+  for (const QString& name : names) {
+    if (!QFileInfo(name).isDir()) {
+      add(name, QString());
+      continue;
+    }
+    // A folder brings every picture below it, each with its place below the folder.
+    const TWaitCursor wait;
+    for (const FoundPicture& found :
+         PicturesBelow(QFile::encodeName(name).toStdString(), IsSupportedExtension)) {
+      add(QFile::decodeName(found.path.c_str()), QFile::decodeName(found.subFolder.c_str()));
+    }
   }
 }
 
@@ -553,6 +579,13 @@ void TForm1::GaugeBarZoomChange() {
 
 void TForm1::acAddFilesExecute() {
   AddFiles(TPictureFileDialog::GetOpenFileNames(this, PictureFileFilters().join(";;")));
+}
+
+void TForm1::acAddFolderExecute() {
+  QString folder = lastAddedFolder_;
+  if (!BrowseForFolder(Str7, QString(), folder, this)) return;
+  lastAddedFolder_ = folder;
+  AddFiles({folder});
 }
 
 void TForm1::acAboutExecute() {

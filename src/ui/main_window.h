@@ -35,6 +35,9 @@ class TfrmRessource;
 class TfrmTextOpt;
 class TfrmSettingBrowser;
 
+// A list entry's folder below the folder it was added with ("" for files added one by one).
+inline constexpr int kSubFolderRole = Qt::UserRole + 1;
+
 // Posted by the main window to itself after it has been shown.
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
 
@@ -53,7 +56,7 @@ class TForm1 : public QMainWindow {
   TfrmTextOpt* TextOpt() const { return frmTextOpt_; }
   TfrmSettingBrowser* SettingBrowser() const { return frmSettingBrowser_; }
 
-  // File list.
+  // File list. A folder among names adds every picture below it (PicturesBelow).
   void AddFiles(const QStringList& names);
   // Runs the job for the entry's file and shows the result: the decoded file under the
   // decorations as layers, its size and quality. Fills the entry's size columns.
@@ -105,6 +108,7 @@ class TForm1 : public QMainWindow {
   // Controls, named as the language files address them.
   QToolBar* ToolBar1;
   QAction* acAddFiles;
+  QAction* acAddFolder;
   QAction* acConvertAll;
   QAction* acAbout;
   QAction* acSwitchLng;
@@ -175,6 +179,7 @@ class TForm1 : public QMainWindow {
   void GaugeBarZoomChange();
   void lngTranslate();
   void acAddFilesExecute();
+  void acAddFolderExecute();
   void acAboutExecute();
   void acConvertAllExecute();
   // The run of "/Auto=1" with a hidden options window; false when it ended by an error.
@@ -189,6 +194,7 @@ class TForm1 : public QMainWindow {
   TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
   QString previewed_;  // the file the preview shows
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
+  QString lastAddedFolder_;
   bool shown_ = false;
   int exitCode_ = 0;
   int batchConverted_ = 0;  // of the last run

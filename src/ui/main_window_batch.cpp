@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTreeWidgetItem>
@@ -42,12 +43,18 @@ class TActionOff {
 };
 
 // The run's view of the conversion options window: names, the existing-file question and file
-// dates, in list order.
+// dates, in list order. Each source keeps the sub-folder it had below an added folder, as the
+// list held it when the run started.
 class TWindowDestinations : public TBatchDestinations {
  public:
-  explicit TWindowDestinations(TfrmConvertOpt& options) : options_(options) {}
+  TWindowDestinations(TfrmConvertOpt& options, const QTreeWidget& list) : options_(options) {
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list.topLevelItem(i);
+      subFolders_.insert(item->text(0), item->data(0, kSubFolderRole).toString());
+    }
+  }
   QString Name(const QString& source, QString&) override {
-    return options_.BuildDestinationName(source);
+    return options_.BuildDestinationName(source, subFolders_.value(source));
   }
   void Written(const QString& source, const QString& dest) override {
     options_.ApplyFileDate(source, dest);
@@ -55,6 +62,7 @@ class TWindowDestinations : public TBatchDestinations {
 
  private:
   TfrmConvertOpt& options_;
+  QHash<QString, QString> subFolders_;
 };
 
 // Shows the run in the window: the entries' size columns, the result labels, and events
@@ -128,7 +136,7 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   batchListed_ = lvFiles->topLevelItemCount();
   const JobSettings settings = ReadJobSettings();
   TBatchRun run(Files(), settings, settings.main.threads);
-  TWindowDestinations destinations(options);
+  TWindowDestinations destinations(options, *lvFiles);
   TWindowListener listener(*this, run);
   const BatchSummary summary = run.Run(destinations, listener);
   batchConverted_ = summary.converted;

@@ -24,6 +24,7 @@ namespace {
 const QStringList kEnglishScript = {
     "[english]",
     "acAddFiles.Caption = 'Add Files...'",
+    "acAddFolder.Caption = 'Add Folder...'",
     "acConvertAll.Caption = 'Convert All...'",
     "acAbout.Caption = 'About'",
     "acFrameOpt.Caption = 'Options...'",
@@ -57,7 +58,7 @@ void TForm1::CreateLanguageComponents() {
 
 void TForm1::lngTranslate() {
   // Tool buttons would drop the "..." of a caption; show captions exactly as translated.
-  for (QAction* action : {acAddFiles, acConvertAll, acAbout, acSwitchLng, acFrameOpt, acTextOpt}) {
+  for (QAction* action : {acAddFiles, acAddFolder, acConvertAll, acAbout, acSwitchLng, acFrameOpt, acTextOpt}) {
     action->setIconText(action->text());
   }
   // Column captions come from the hidden list, which language lines can reach.

@@ -83,6 +83,60 @@ TEST(Destination, CounterWrapsAtItsLargestValue) {
   EXPECT_EQ(counter, INT_MIN);
 }
 
+TEST(Destination, KeepFoldersPlacesPicturesInTheirSubFolder) {
+  DestinationOptions fixed;
+  fixed.dirSource = false;
+  fixed.dirFixed = true;
+  fixed.destDir = "/out";
+  fixed.keepFolders = true;
+  DestinationOptions counted = fixed;
+  counted.namePrefix = false;
+  counted.nameCounter = true;
+  DestinationOptions off = fixed;
+  off.keepFolders = false;
+  DestinationOptions beside;  // the source's own folder is already its sub-folder
+  beside.keepFolders = true;
+  struct Case {
+    const char* name;
+    DestinationOptions options;
+    QString subFolder;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"two levels", fixed, "2024/June/", "/out/2024/June/comp_a.jpg"},
+      {"top of the added folder", fixed, "", "/out/comp_a.jpg"},
+      {"counter names", counted, "2024/", "/out/2024/Compressed_0003.jpg"},
+      {"option off", off, "2024/June/", "/out/comp_a.jpg"},
+      {"source folder", beside, "2024/June/", "/in/2024/June/comp_a.jpg"},
+      {"climbing out is not followed", fixed, "../etc/", "/out/comp_a.jpg"},
+      {"nor a path from the root", fixed, "/etc/", "/out/comp_a.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int counter = 3;
+    EXPECT_EQ(DestinationPath(c.options, "/in/2024/June/a.png", counter, c.subFolder), c.expected);
+  }
+}
+
+TEST(Destination, KeepFoldersIsStoredOnlyOnceUsed) {
+  test::TempFolder folder;
+  TIniFile ini(folder.File("s.ini"));
+  DestinationOptions o;
+  o.Save(ini);
+  EXPECT_FALSE(ini.ValueExists("Destination", "KeepFolders"));  // older files stay as they were
+  o.keepFolders = true;
+  o.Save(ini);
+  EXPECT_EQ(ini.ReadString("Destination", "KeepFolders", ""), "1");
+  DestinationOptions back;
+  back.Load(ini);
+  EXPECT_TRUE(back.keepFolders);
+  o.keepFolders = false;
+  o.Save(ini);
+  EXPECT_EQ(ini.ReadString("Destination", "KeepFolders", ""), "0");
+  back.Load(ini);
+  EXPECT_FALSE(back.keepFolders);
+}
+
 TEST(Destination, SettingsRoundTrip) {
   test::TempFolder folder;
   TIniFile ini(folder.File("s.ini"));

@@ -174,6 +174,41 @@ TEST_F(BatchProgramTest, FileOverTheLimitIsReportedAndFailsTheRun) {
   EXPECT_EQ(errors.find("over the limit"), std::string::npos) << errors;
 }
 
+// A folder on the command line: every picture in two levels of sub-folders is converted, into
+// the same sub-folders of the destination when "Keep sub-folders" is on.
+TEST_F(BatchProgramTest, FolderWithSubFoldersIsConvertedWhole) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "KeepFolders=1" : "KeepFolders=0");
+    std::filesystem::remove_all(folder.File("album"));
+    std::filesystem::remove_all(folder.File("out"));
+    const char* const pictures[] = {"top.jpg", "2024/b.png", "2024/June/c.bmp", "2024/June/d.jpg"};
+    int seed = 0;
+    for (const char* name : pictures) {
+      test::WritePicture(folder.File(std::string("album/") + name), test::WavePicture(400, 300, ++seed));
+    }
+    folder.Write("album/.hidden/e.jpg", "not a picture");
+    folder.Write("album/2024/notes.txt", "text");
+    folder.Write("Shrinkwell.ini", std::string("[Main]\nLanguage=english\nResize=1\nResizeWidth=200\n"
+                                               "ResizeHeight=200\n[Destination]\nDirSource=0\n"
+                                               "DirFixed=1\nDestDir=") +
+                                       folder.File("out") + "\nKeepFolders=" + (keep ? "1" : "0") + "\n");
+    ASSERT_TRUE(Run({folder.File("album")}));
+    EXPECT_EQ(exitCode, 0) << errors;
+    for (const char* name : pictures) {
+      const std::filesystem::path source(name);
+      const std::string output = "out/" + (keep ? source.parent_path().string() + "/" : "") + "comp_" +
+                                 source.stem().string() + ".jpg";
+      SCOPED_TRACE(output);
+      ASSERT_TRUE(std::filesystem::exists(folder.File(output)));
+      TBitmap32 decoded;
+      ASSERT_NO_THROW(ReadJpegFile(&decoded, folder.File(output)));
+      EXPECT_EQ(decoded.Width(), 200);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out/comp_e.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out/.hidden")));
+  }
+}
+
 TEST_F(BatchProgramTest, MissingLanguageFileEndsTheProgramInsteadOfWaiting) {
   std::filesystem::remove_all(folder.File("Language"));
   ASSERT_TRUE(Run({Picture("a.jpg", 1)}));

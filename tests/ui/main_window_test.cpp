@@ -65,15 +65,20 @@ TEST_F(MainWindow, AddsDropsAndDeletesFiles) {
   folder.Write("folder.jpg/y.jpg", "");  // a folder with a picture's name
   Drop(f, {Path("sub"), Path("folder.jpg"), Path("d.bmp"), Path("e.txt"), Path("B.png")});
   Drop(f, {Path("moved.jpg")}, Qt::MoveAction);  // only copy and link drops count
+  // Dropped folders bring the pictures below them.
   EXPECT_EQ(f.Files().join("|").toStdString(),
-            QStringList({Path("a.jpg"), Path("b.PNG"), Path("d.bmp")}).join("|").toStdString());
+            QStringList({Path("a.jpg"), Path("b.PNG"), Path("sub/x.jpg"), Path("folder.jpg/y.jpg"),
+                         Path("d.bmp")})
+                .join("|")
+                .toStdString());
   EXPECT_EQ(f.lvFiles->topLevelItem(0)->text(1), "");  // nothing loaded yet
 
   f.lvFiles->topLevelItem(0)->setSelected(true);
   f.lvFiles->topLevelItem(2)->setSelected(true);
   f.lvFiles->setFocus();
   QTest::keyClick(f.lvFiles, Qt::Key_Delete);
-  EXPECT_EQ(f.Files().join("|").toStdString(), Path("b.PNG").toStdString());
+  EXPECT_EQ(f.Files().join("|").toStdString(),
+            QStringList({Path("b.PNG"), Path("folder.jpg/y.jpg"), Path("d.bmp")}).join("|").toStdString());
   QTest::keyClick(f.lvFiles, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(f.lvFiles, Qt::Key_Backspace);
   EXPECT_TRUE(f.Files().isEmpty());

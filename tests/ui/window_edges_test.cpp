@@ -3,7 +3,9 @@
 // options window and the picture preview of "Add Files".
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -53,6 +55,34 @@ TEST_F(WindowEdges, UriListDropWithPercentEncodedNonAsciiNames) {
                           encodedFolder + "/b.png\r\n";
   ASSERT_TRUE(DropUriList(*f.lvFiles, list));
   EXPECT_EQ(f.Files(), QStringList({Path("Ferien 2024/Strand été № 1.jpg"), Path("Ferien 2024/b.png")}));
+}
+
+TEST_F(WindowEdges, FoldersAddEveryPictureBelowThem) {
+  TForm1& f = Start();
+  for (const char* name : {"Urlaub/b.jpg", "Urlaub/a.png", "Urlaub/Tag 2/c.jpg", "Urlaub/Tag 2/x.txt",
+                           "Urlaub/.thumbnails/t.jpg", "Urlaub/Tag 2/Abend/d.bmp", "other/e.jpg"}) {
+    folder.Write(name, "");
+  }
+  // A folder dropped from a file manager, with a percent-encoded blank in a sub-folder's name.
+  ASSERT_TRUE(DropUriList(*f.lvFiles, "file://" + QUrl::toPercentEncoding(Path("Urlaub"), "/") + "\r\n"));
+  const QStringList expected = {Path("Urlaub/a.png"), Path("Urlaub/b.jpg"), Path("Urlaub/Tag 2/Abend/d.bmp"),
+                                Path("Urlaub/Tag 2/c.jpg")};
+  EXPECT_EQ(f.Files(), expected);
+  EXPECT_EQ(f.lvFiles->topLevelItem(2)->data(0, kSubFolderRole).toString(), "Tag 2/Abend/");
+  EXPECT_EQ(f.lvFiles->topLevelItem(0)->data(0, kSubFolderRole).toString(), "");
+
+  // "Add Folder...": the chooser's folder is added; pictures listed already stay once.
+  QTimer::singleShot(0, [this] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+        dialog->setDirectory(Path("other"));
+        static_cast<QDialog*>(dialog)->accept();
+      }
+    }
+  });
+  f.acAddFolder->trigger();
+  f.AddFiles({Path("Urlaub")});
+  EXPECT_EQ(f.Files(), expected + QStringList{Path("other/e.jpg")});
 }
 
 TEST_F(WindowEdges, DropsOfOtherDataAddNothing) {
