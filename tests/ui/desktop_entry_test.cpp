@@ -8,7 +8,7 @@
 #include <QXmlStreamReader>
 #include <map>
 
-#include "pipeline/formats/load_picture.h"
+#include "pipeline/formats/format_table.h"
 #include "ui/artwork.h"
 
 namespace sw {
@@ -40,22 +40,18 @@ TEST(DesktopEntry, MimeTypesCoverEveryReadableFormat) {
   ASSERT_TRUE(line.hasMatch()) << SHRINKWELL_DESKTOP_FILE;
   const QStringList listed = line.captured(1).split(';', Qt::SkipEmptyParts);
   const auto globs = PackagedGlobs();
-  // Extensions of picture formats a reader might take; the supported ones must be listed.
-  const char* const candidates[] = {".jpg", ".jpeg", ".jpe", ".png", ".bmp", ".tif", ".tiff",
-                                    ".psd", ".pdd", ".psp", ".pspimage", ".gif", ".webp",
-                                    ".heic", ".heif", ".avif", ".jxl", ".tga", ".ico"};
-  int supported = 0;
-  for (const char* ext : candidates) {
-    if (!IsSupportedExtension(QString(ext).toUpper().toStdString())) continue;
-    ++supported;
-    const auto own = globs.find(QString("*") + ext);
+  // Every extension of the format table, by the MIME type a file manager gives such a file.
+  const std::vector<std::string> extensions = AllPictureExtensions();
+  EXPECT_GE(extensions.size(), 10u);
+  for (const std::string& upper : extensions) {
+    const QString ext = QString::fromStdString(upper).toLower();
+    const auto own = globs.find("*" + ext);
     const QString type =
         own != globs.end()
             ? own->second
-            : QMimeDatabase().mimeTypeForFile(QString("x") + ext, QMimeDatabase::MatchExtension).name();
-    EXPECT_TRUE(listed.contains(type)) << ext << " is read as " << type.toStdString();
+            : QMimeDatabase().mimeTypeForFile("x" + ext, QMimeDatabase::MatchExtension).name();
+    EXPECT_TRUE(listed.contains(type)) << upper << " is read as " << type.toStdString();
   }
-  EXPECT_GE(supported, 10);
 }
 
 TEST(DesktopEntry, IconsComeInEverySizeAndAsWellFormedSvg) {
