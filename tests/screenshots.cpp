@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QSlider>
@@ -26,6 +27,7 @@
 #include "ui/main_window.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
+#include "ui/picture_file_dialog.h"
 #include "ui/text_options.h"
 
 namespace {
@@ -76,9 +78,23 @@ int main(int argc, char** argv) {
     form.resize(1000, 640);
     form.show();
     QCoreApplication::processEvents();
-    const QString photo =
-        QString(SHRINKWELL_SOURCE_DIR) + "/bench/data/photos/Bridge_by_Sander_Klootwijk.jpg";
-    form.AddFiles({photo, QString(SHRINKWELL_SOURCE_DIR) + "/tests/data/jpeg/Canon_40D.jpg"});
+    // A holiday folder with sub-folders, added whole as a user would.
+    const auto pictures = scratch / "Pictures" / "Holiday 2024";
+    const std::string source = SHRINKWELL_SOURCE_DIR;
+    const std::pair<const char*, std::string> copies[] = {
+        {"Bridge at dusk.jpg", source + "/bench/data/photos/Bridge_by_Sander_Klootwijk.jpg"},
+        {"Seedlings.jpg", source + "/bench/data/photos/seeding_by_Clements_Engelhardt.jpg"},
+        {"Day 1/Camera 40D.jpg", source + "/tests/data/jpeg/Canon_40D.jpg"},
+        {"Day 1/Camera D70.jpg", source + "/tests/data/jpeg/Nikon_D70.jpg"},
+        {"Day 2/Portrait.jpg", source + "/tests/data/jpeg/hopper_gray.jpg"},
+        {"Day 2/Portrait turned.jpg", source + "/tests/data/jpeg/hopper_orientation_6.jpg"},
+        {"Day 2/Layers.psd", source + "/tests/data/psd/rgba.psd"},
+    };
+    for (const auto& [name, from] : copies) {
+      std::filesystem::create_directories((pictures / name).parent_path());
+      std::filesystem::copy_file(from, pictures / name);
+    }
+    form.AddFiles({QString::fromStdString(pictures.string())});
     form.cbResize->click();
     form.dfWidth->SetValue(800);
     form.dfHeight->SetValue(600);
@@ -121,6 +137,19 @@ int main(int argc, char** argv) {
     form.dfSizeKB->SetValue(20);
     form.PreviewSelected();
     Save(form, folder, "over_limit_en.png");
+    {
+      sw::TPictureFileDialog dialog(&form, "Pictures (*.jpg *.psd)");
+      dialog.resize(900, 480);
+      dialog.setDirectory(QString::fromStdString(pictures.string()));
+      dialog.show();
+      dialog.selectFile(QString::fromStdString((pictures / "Bridge at dusk.jpg").string()));
+      // The file list fills from a background thread.
+      for (int i = 0; i < 40; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(25);
+      }
+      Save(dialog, folder, "add_files_preview.png");
+    }
 
     // Three settings files beside the program, the one for web pictures in force.
     for (const char* name : {"Shrinkwell.ini", "web-800.ini", "mail-small.ini"}) {
