@@ -1,10 +1,68 @@
 #include "pipeline/formats/file_bytes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 namespace sw {
+namespace {
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "not a regular file (a folder)";
+  if (S_ISFIFO(mode)) return "not a regular file (a named pipe)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  return "not a regular file";
+}
+
+// Closes the descriptor on every way out.
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int OpenRegularFile(const std::string& fileName, std::string& fault) {
+  struct stat st {};
+  if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0) {
+    fault = "cannot open file";
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    fault = KindOf(st.st_mode);
+    return -1;
+  }
+  // Non-blocking, so that a pipe put in the file's place since the check cannot hang the
+  // open; the type is checked again on what was opened.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    fault = "cannot open file";
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    fault = KindOf(st.st_mode);
+    ::close(fd);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
 
 bool FileExists(const std::string& fileName) {
   std::error_code ec;
@@ -12,20 +70,30 @@ bool FileExists(const std::string& fileName) {
 }
 
 bool ReadFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes,
-                   std::uint64_t maxBytes) {
+                   std::uint64_t maxBytes, std::string* fault) {
   bytes.clear();
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > maxBytes) return false;
-  in.seekg(0, std::ios::beg);
-  bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    bytes.clear();
-    return false;
+  std::string why;
+  const TFd fd(OpenRegularFile(fileName, why));
+  struct stat st {};
+  if (fd.get() >= 0 && ::fstat(fd.get(), &st) != 0) why = "cannot read file";
+  if (fd.get() >= 0 && why.empty() && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    why = "file too large";
   }
-  return true;
+  if (why.empty()) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done != bytes.size()) why = "cannot read file";
+  }
+  if (why.empty()) return true;
+  bytes.clear();
+  if (fault != nullptr) *fault = why;
+  return false;
 }
 
 bool WriteFileBytes(const std::string& fileName, const std::uint8_t* bytes, std::size_t size) {

@@ -12,10 +12,16 @@ constexpr std::uint64_t kMaxWholeFileBytes = 1ull << 30;
 
 bool FileExists(const std::string& fileName);
 
-// Reads the whole file into bytes; false when it cannot be opened or read, or is larger
-// than maxBytes.
+// Opens a file for reading, but only a regular file: a named pipe, device or folder is
+// refused before it is opened, since opening or reading a pipe blocks until some writer
+// comes and a device may never end. Returns the descriptor (the caller closes it), or -1
+// with fault set to "cannot open file" or "not a regular file (<kind>)".
+int OpenRegularFile(const std::string& fileName, std::string& fault);
+
+// Reads the whole file into bytes; false when it cannot be opened or read, is no regular
+// file, or is larger than maxBytes. fault, when given, receives the reason.
 bool ReadFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes,
-                   std::uint64_t maxBytes = kMaxWholeFileBytes);
+                   std::uint64_t maxBytes = kMaxWholeFileBytes, std::string* fault = nullptr);
 
 // Creates or overwrites the file with bytes; false when it cannot be written completely.
 bool WriteFileBytes(const std::string& fileName, const std::uint8_t* bytes, std::size_t size);

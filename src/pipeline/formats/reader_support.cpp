@@ -1,10 +1,15 @@
 #include "pipeline/formats/reader_support.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "pipeline/bitmap32.h"
 #include "pipeline/error.h"
+#include "pipeline/formats/file_bytes.h"
 
 namespace sw {
 
@@ -13,19 +18,25 @@ void ThrowFileError(const std::string& fileName, const std::string& what) {
 }
 
 TFileBytes ReadFileBytes(const std::string& fileName) {
+  std::string fault;
+  const int fd = OpenRegularFile(fileName, fault);
+  if (fd < 0) ThrowFileError(fileName, fault);
   struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) ThrowFileError(fileName, "cannot open file");
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) ThrowFileError(fileName, "cannot read file");
-  const long length = std::ftell(file.get());
-  if (length < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-    ThrowFileError(fileName, "cannot read file");
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowFileError(fileName, "cannot read file");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxWholeFileBytes) {
+    ThrowFileError(fileName, "file too large");
   }
-  TFileBytes bytes(static_cast<std::size_t>(length));
-  if (bytes.size() > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    ThrowFileError(fileName, "cannot read file");
+  TFileBytes bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ThrowFileError(fileName, "cannot read file");
+    done += static_cast<std::size_t>(n);
   }
   return bytes;
 }

@@ -1,6 +1,8 @@
 #include "pipeline/formats/tiff_reader.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/reader_support.h"
 
 namespace sw {
@@ -228,22 +231,29 @@ void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::strin
 // libtiff opens and maps the file itself: copying a large file into memory first costs
 // about a tenth of the decoding time.
 void ReadTiffFile(const std::string& fileName, TBitmap32& target) {
+  std::string fault;
+  int fd = OpenRegularFile(fileName, fault);
+  if (fd < 0) ThrowFileError(fileName, fault);
+  // Owns the descriptor until libtiff takes it over (TIFFClose closes it).
+  struct Owner {
+    int& fd;
+    ~Owner() {
+      if (fd >= 0) ::close(fd);
+    }
+  } owner{fd};
   std::uint8_t magic[4] = {};
-  std::size_t got = 0;
-  {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) ThrowFileError(fileName, "cannot open file");
-    got = std::fread(magic, 1, sizeof magic, file);
-    std::fclose(file);
+  const auto got = ::pread(fd, magic, sizeof magic, 0);
+  if (got < 0 || !IsTiff(magic, static_cast<std::size_t>(got))) {
+    ThrowFileError(fileName, "not a TIFF file");
   }
-  if (!IsTiff(magic, got)) ThrowFileError(fileName, "not a TIFF file");
-  std::error_code error;
-  const std::uint64_t fileSize = std::filesystem::file_size(fileName, error);
-  if (error) ThrowFileError(fileName, "cannot read file");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowFileError(fileName, "cannot read file");
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
   TiffErrors errors;
   const OptionsPtr options = MakeOptions(fileName, errors);
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(fileName.c_str(), "r", options.get()));
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFFdOpenExt(fd, fileName.c_str(), "r", options.get()));
   if (!tif) ThrowTiffError(fileName, errors, "cannot open");
+  fd = -1;
   Decode(tif.get(), fileName, fileSize, errors, target);
 }
 

@@ -9,11 +9,9 @@
 namespace sw {
 
 std::int64_t FileSizeOf(const std::string& fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  // stat, not open: opening a named pipe would wait for a writer.
   struct stat st {};
-  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
+  const bool ok = stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   return ok ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
