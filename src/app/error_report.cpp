@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "pipeline/error.h"
+
 namespace sw {
 namespace {
 
@@ -30,16 +32,19 @@ void ReportError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
-                        text);
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
 }
 
-void SetErrorReporter(ErrorReporter reporter) { Reporter() = std::move(reporter); }
+void SetErrorReporter(ErrorReporter reporter) {
+  Reporter() = std::move(reporter);
+}
 
 bool RunGuarded(const std::function<void()>& handler) {
   try {
     handler();
     return true;
+  } catch (const ReportedError&) {
+    // Said before; the handler still counts as failed.
   } catch (const std::exception& e) {
     ReportError(QString::fromUtf8(e.what()));
   } catch (...) {

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 
+#include "app/atomic_file.h"
 #include "pipeline/error.h"
 
 namespace sw {
@@ -18,6 +22,15 @@ namespace {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v';
+}
+
+std::atomic<bool> gWriteFailed{false};
+std::mutex gRecordMutex;
+
+// Unreadable files the user has been told about, by name.
+std::set<std::string>& UnreadableReported() {
+  static std::set<std::string> files;
+  return files;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -57,11 +70,6 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
   key = Trim(line.substr(0, eq));
   value = Trim(line.substr(eq + 1));
   return true;
-}
-
-std::string SystemError(const std::string& path, const char* what) {
-  return "Cannot write the settings file \"" + path + "\": " + what + " (" + std::strerror(errno) +
-         ")";
 }
 
 }  // namespace
@@ -107,10 +115,17 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   // Only a regular file is read: a pipe or device named like a settings file would block or
   // never end, and a folder holds no text. Non-blocking, so that opening a pipe returns.
   const int fd = ::open(fileName_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (errno != ENOENT) fault_ = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return;
+  }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-      static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    fault_ = "is not a regular file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) {
+    fault_ = "is larger than " + std::to_string(kMaxFileSize / (1024 * 1024)) + " MB";
+  }
+  if (!fault_.empty() || st.st_size == 0) {
     ::close(fd);
     return;
   }
@@ -119,12 +134,20 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   while (done < text.size()) {
     const auto n = ::read(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fault_ = std::string("cannot be read (") + std::strerror(errno) + ")";
     if (n <= 0) break;  // shrunk meanwhile: keep what was there
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  if (!fault_.empty()) return;
   text.resize(done);
   SetText(text);
+}
+
+std::string TIniFile::UnreadableMessage() const {
+  if (fault_.empty()) return {};
+  return "The settings file \"" + fileName_ + "\" " + fault_ +
+         ": its settings are not used, and it is left unchanged.";
 }
 
 void TIniFile::SetText(std::string_view text) {
@@ -254,44 +277,35 @@ void TIniFile::EraseSection(std::string_view section) {
   Save();
 }
 
+bool TIniFile::MarkUnreadableReported() const {
+  const std::lock_guard lock(gRecordMutex);
+  return UnreadableReported().insert(fileName_).second;
+}
+
+bool TIniFile::AnyWriteFailed() {
+  return gWriteFailed;
+}
+
 void TIniFile::Save() const {
-  WriteFileAtomically(fileName_, Text());
+  if (!fault_.empty()) {
+    // A file that could not be read whole would lose what was not read.
+    gWriteFailed = true;
+    const std::lock_guard lock(gRecordMutex);
+    if (!UnreadableReported().insert(fileName_).second) throw ReportedError(UnreadableMessage());
+    throw Error(UnreadableMessage());
+  }
+  try {
+    WriteFileAtomically(fileName_, Text());
+  } catch (const Error&) {
+    gWriteFailed = true;
+    throw;
+  }
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  // Write through a link to the file it names, so that a linked settings file stays linked.
-  std::string target = path;
-  {
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), std::free);
-    struct stat st {};
-    if (real && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) target = real.get();
-  }
-  mode_t mode = 0644;
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-  std::string tmp = target + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) throw Error(SystemError(path, "cannot create a temporary file"));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int saved = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      errno = saved;
-      throw Error(SystemError(path, "write failed"));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  fchmod(fd, mode);
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(tmp.c_str());
-    errno = saved;
-    throw Error(SystemError(path, "cannot replace the file"));
+  std::string reason;
+  if (!ReplaceFileContent(path, bytes, reason)) {
+    throw Error("Cannot write the settings file \"" + path + "\": " + reason);
   }
 }
 

@@ -11,15 +11,30 @@ namespace sw {
 // to 2047 characters, and a missing file or key yields the default. Every write rewrites the
 // whole file through a temporary file and a rename, keeping all other lines and comments, so
 // a crash never leaves half a settings file behind.
+// A file that exists but cannot be read whole (too large, not a regular file, unreadable)
+// gives defaults and is never written: every write throws UnreadableMessage() instead.
 class TIniFile {
  public:
-  // Files larger than this are not read (they give defaults); settings files are tiny.
+  // Files larger than this are not read; settings files are tiny.
   static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
   static constexpr std::size_t kMaxValueLength = 2047;
 
   explicit TIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
+
+  // False when the file exists but could not be read whole.
+  bool Readable() const { return fault_.empty(); }
+  // "" when readable; else a sentence naming the file, what is wrong, and that the file is
+  // left unchanged.
+  std::string UnreadableMessage() const;
+  // Records that the user is told that this file is unreadable: refused writes to it then
+  // throw ReportedError, which the error report passes over. False when it was recorded
+  // before (the user has been told already).
+  bool MarkUnreadableReported() const;
+
+  // True once any write of a settings file failed or was refused in this process.
+  static bool AnyWriteFailed();
 
   // Replaces the content by text, as if the file held it (no write happens).
   void SetText(std::string_view text);
@@ -56,13 +71,14 @@ class TIniFile {
   std::string fileName_;
   std::vector<std::string> lines_;
   bool crlf_ = false;
+  std::string fault_;  // why the file could not be read whole; "" when it was
 };
 
 // Parses a whole number the way settings values are read; false when text holds none.
 bool ParseIniInteger(std::string_view text, int& value);
 
-// Writes bytes to path through a temporary file in the same folder and a rename; follows a
-// symbolic link to the file it names. Throws sw::Error naming the file on failure.
+// Writes bytes to path with ReplaceFileContent (app/atomic_file.h). Throws sw::Error naming
+// the file and the system's reason on failure.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace sw

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/atomic_file.h"
 #include "app/command_line.h"
 #include "app/error_report.h"
 #include "app/ini_file.h"
@@ -46,7 +47,8 @@ const QStringList kEnglishScript = {
     "Str2 = 'KB'",
     "Str3 = 'Finished\\n%1% Files(s) converted'",
     "Str4 = 'Convert all'",
-    "Str5 = 'There allready exists a file with the name:\\n%1%\\n\\nDo you like to overwrite this file?'",
+    "Str5 = 'There allready exists a file with the name:\\n%1%\\n\\nDo you like to overwrite this "
+    "file?'",
     "Str6 = 'File exists'",
     "Str7 = 'Select Directory'",
     "Str8 = 'Aborted\\n%1% Files(s) converted'",
@@ -73,23 +75,43 @@ TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QW
   Params = FromStd(commandLine.params);
   FileNames = FromStd(commandLine.files);
   settingsFolder_ = QString::fromStdString(SettingsFolder());
-  SettingName = QString::fromStdString(
-      ResolveSettingName(settingsFolder_.toStdString(), commandLine.params));
+  SettingName =
+      QString::fromStdString(ResolveSettingName(settingsFolder_.toStdString(), commandLine.params));
   frmRessource = this;
+  // Temporary files of settings writes that a crash cut short.
+  RemoveStaleTemporaryFiles(settingsFolder_.toStdString());
+  const std::string settingsFile = GetSettingsFileName().toStdString();
+  const std::string settingsFileFolder = settingsFile.substr(0, settingsFile.rfind('/') + 1);
+  if (settingsFileFolder != settingsFolder_.toStdString()) {
+    RemoveStaleTemporaryFiles(settingsFileFolder);
+  }
   lng->Loaded();
+}
+
+bool TfrmRessource::CheckSettingsReadable() const {
+  const TIniFile ini(GetSettingsFileName().toStdString());
+  if (ini.Readable()) return true;
+  // Told once; the writes refused later pass over silently.
+  if (ini.MarkUnreadableReported()) ReportError(QString::fromStdString(ini.UnreadableMessage()));
+  return false;
 }
 
 TfrmRessource::~TfrmRessource() {
   RunGuarded([this] {
     const std::string master = GetMasterSettingsFileName().toStdString();
-    if (FileExists(master)) TIniFile(master).WriteString("Main", "Setting", SettingName.toStdString());
+    if (FileExists(master))
+      TIniFile(master).WriteString("Main", "Setting", SettingName.toStdString());
   });
   if (frmRessource == this) frmRessource = nullptr;
 }
 
-QString TfrmRessource::GetSettingsFolder() const { return settingsFolder_; }
+QString TfrmRessource::GetSettingsFolder() const {
+  return settingsFolder_;
+}
 
-QString TfrmRessource::GetSettingsFileName() const { return settingsFolder_ + SettingName; }
+QString TfrmRessource::GetSettingsFileName() const {
+  return settingsFolder_ + SettingName;
+}
 
 QString TfrmRessource::GetMasterSettingsFileName() const {
   return settingsFolder_ + kMasterSettingsName;

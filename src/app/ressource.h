@@ -37,6 +37,9 @@ class TfrmRessource : public QWidget {
   QString GetMasterSettingsFileName() const;
   QString GetLanguageFolder() const;
   QString GetParam(const QString& name) const;
+  // False when the settings file exists but cannot be read whole; the user is told so once
+  // (naming the file and that it is left unchanged), and its writes are refused.
+  bool CheckSettingsReadable() const;
   void SaveSettingsAs(const QString& fileName) const;
 
  private:

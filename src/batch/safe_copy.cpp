@@ -3,24 +3,46 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QSaveFile>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "app/atomic_file.h"
+#include "pipeline/formats/file_bytes.h"
 
 namespace sw {
 namespace {
-
-constexpr qint64 kChunk = 1 << 20;
 
 bool StatFile(const QString& path, struct stat& st) {
   return stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// Whether an existing dest may be replaced: a regular file whose owner-write bit is set.
-// Checked on the bits rather than with access(), so that root honours "read-only" as well.
-// Links are followed, as QSaveFile writes to the file a link names.
-bool MayReplace(const QString& dest) {
+// Why an existing dest may not be replaced; "" when it may. Only a regular file whose
+// owner-write bit is set may go. Checked on the bits rather than with access(), so that root
+// honours "read-only" as well. Links are followed, as the write goes to the file a link names.
+QString ReplaceRefusal(const QString& dest) {
   struct stat st {};
-  if (!StatFile(dest, st)) return true;  // nothing there yet
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
+  if (!StatFile(dest, st)) return {};  // nothing there yet
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if ((st.st_mode & S_IWUSR) == 0) return "the file is read-only";
+  return {};
+}
+
+// Once per folder and process: a crashed run's temporary files go when the folder is used
+// again. Once only, so that a long run does not list a large folder for every file.
+void CleanFolderOnce(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> cleaned;
+  {
+    const std::lock_guard lock(mutex);
+    if (!cleaned.insert(folder).second) return;
+  }
+  RemoveStaleTemporaryFiles(folder);
+}
+
+bool Fail(QString* reason, const QString& text) {
+  if (reason != nullptr) *reason = text;
+  return false;
 }
 
 }  // namespace
@@ -31,27 +53,25 @@ bool SameFile(const QString& a, const QString& b) {
   return StatFile(a, sa) && StatFile(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool CopyReplacing(const QString& source, const QString& dest) {
-  if (!MayReplace(dest)) return false;
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  // QSaveFile writes beside dest and renames on commit; on any failure the temporary file is
-  // removed and dest keeps its old content.
-  QSaveFile out(dest);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(kChunk);
-    if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-      out.cancelWriting();
-      break;
-    }
-    if (out.write(chunk) != chunk.size()) {
-      out.cancelWriting();
-      break;
-    }
+bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason) {
+  if (bytes.empty()) return Fail(reason, "the converted picture is empty");
+  const QString refusal = ReplaceRefusal(dest);
+  if (!refusal.isEmpty()) return Fail(reason, refusal);
+  const std::string path = QFile::encodeName(dest).toStdString();
+  CleanFolderOnce(path.substr(0, path.rfind('/') + 1));
+  std::string why;
+  if (!ReplaceFileContent(path, bytes, why)) return Fail(reason, QString::fromStdString(why));
+  return true;
+}
+
+bool CopyReplacing(const QString& source, const QString& dest, QString* reason) {
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!ReadFileBytes(QFile::encodeName(source).toStdString(), bytes, kMaxWholeFileBytes, &why)) {
+    return Fail(reason, QString::fromStdString(why));
   }
-  return out.commit();
+  return WriteReplacing(
+      dest, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason);
 }
 
 }  // namespace sw

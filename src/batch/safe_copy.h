@@ -1,15 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 namespace sw {
 
-// Copies source to dest, replacing a file that is there, without ever leaving a partial dest:
-// the bytes go to a temporary file in dest's folder, which is then renamed over dest. Returns
-// false when the copy failed; dest and every other file are then as they were. A file at dest
-// whose owner may not write it (marked read-only) is left alone and the copy fails, for root
-// as well, and so is anything at dest that is not a regular file.
-bool CopyReplacing(const QString& source, const QString& dest);
+// Writes bytes to dest, replacing a file that is there, without ever leaving a partial dest:
+// the bytes go to a temporary file in dest's folder, which is renamed over dest only after
+// every write, fsync and close has succeeded (app/atomic_file.h). Returns false when the write
+// failed, with reason (when given) set to what failed and the system's text ("write failed (No
+// space left on device)"); dest and every other file are then as they were. A file at dest
+// whose owner may not write it (marked read-only) is left alone and the write fails, for root
+// as well, and so is anything at dest that is not a regular file. Empty bytes are refused: no
+// picture is empty. The first write into a folder also removes temporary files that an
+// earlier, crashed run left there.
+bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason = nullptr);
+
+// WriteReplacing with the bytes of the file source.
+bool CopyReplacing(const QString& source, const QString& dest, QString* reason = nullptr);
 
 // True when both paths reach the same existing file (same device and inode, following links).
 bool SameFile(const QString& a, const QString& b);

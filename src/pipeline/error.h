@@ -11,4 +11,11 @@ class Error : public std::runtime_error {
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A failure the user has already been told about: it still ends what it interrupts, but the
+// error report passes it over instead of saying the same again.
+class ReportedError : public Error {
+ public:
+  using Error::Error;
+};
+
 }  // namespace sw

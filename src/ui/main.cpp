@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/ini_file.h"
 #include "app/start_options.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
@@ -34,5 +35,7 @@ int main(int argc, char** argv) {
   const int status = app.exec();
   const int exitCode = form->ExitCode();
   form.reset();  // the exit sequence saves the settings
-  return status != 0 ? status : exitCode;
+  if (status != 0) return status;
+  // Settings that could not be saved are a failure, and a script must be able to see it.
+  return sw::TIniFile::AnyWriteFailed() ? 1 : exitCode;
 }

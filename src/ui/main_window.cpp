@@ -116,6 +116,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+  frmRessource_->CheckSettingsReadable();
   RunGuarded([] { Options.Load(); });
   // The option windows follow the resource window; their order is that of the language files.
   frmFrameOpt_ = new TfrmFrameOpt(this);

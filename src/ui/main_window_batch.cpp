@@ -113,6 +113,11 @@ void TForm1::acConvertAllExecute() {
 
 bool TForm1::RunUnattended() {
   batchConverted_ = batchListed_ = batchOverLimit_ = 0;
+  // Settings that could not be read would give a run the user never chose.
+  if (!frmRessource_->CheckSettingsReadable()) {
+    exitCode_ = 1;
+    return false;
+  }
   bool finished = false;
   {
     TfrmConvertOpt options(this, frmMsgBox_);  // never shown

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "../test_folder.h"
+#include "../write_limit.h"
 #include "pipeline/error.h"
 
 namespace sw {
@@ -119,8 +120,8 @@ TEST(IniFile, HostileTextNeverBreaksReading) {
 
 TEST(IniFile, WrittenTextReadsBackUnchanged) {
   // Stray carriage returns once made every write change the file's line breaks again.
-  for (const std::string text : {"[Main]\nA=1\r\r", "[Main]\r\r\nA=1\n", "x\r\r\r\ny\r\n",
-                                  "a\rb\n[S]\r\n", "\r\r\r"}) {
+  for (const std::string text :
+       {"[Main]\nA=1\r\r", "[Main]\r\r\nA=1\n", "x\r\r\r\ny\r\n", "a\rb\n[S]\r\n", "\r\r\r"}) {
     SCOPED_TRACE(text);
     TIniFile first("unused");
     first.SetText(text);
@@ -147,6 +148,66 @@ TEST(IniFile, OnlyRegularFilesAreRead) {
     const std::string path = c.name[0] == '/' ? std::string(c.name) : folder.File(c.name);
     EXPECT_EQ(TIniFile(path).ReadInteger("Main", "A", 9), c.value);
   }
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+// A settings file that cannot be read whole gives defaults and is never written: writing
+// back the defaults would lose every setting that was not read.
+TEST(IniFile, FileThatCannotBeReadWholeIsNeverWritten) {
+  test::TempFolder folder;
+  std::string big = "[Destination]\nDirFixed=1\nDestDir=/photos/out\n";
+  big.resize(17 * 1024 * 1024, ';');
+  folder.Write("big.ini", big);
+  TIniFile ini(folder.File("big.ini"));
+  EXPECT_FALSE(ini.Readable());
+  EXPECT_EQ(ini.UnreadableMessage(), "The settings file \"" + folder.File("big.ini") +
+                                         "\" is larger than 16 MB: its settings are not used, "
+                                         "and it is left unchanged.");
+  EXPECT_EQ(ini.ReadString("Destination", "DestDir", "none"), "none");
+  try {
+    ini.WriteString("Destination", "StartCounting", "1");
+    FAIL() << "no error";
+  } catch (const ReportedError&) {
+    FAIL() << "not reported before";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), ini.UnreadableMessage());
+  }
+  EXPECT_TRUE(TIniFile::AnyWriteFailed());
+  // Once the user has been told, later refusals do not say it again.
+  EXPECT_FALSE(ini.MarkUnreadableReported());
+  EXPECT_THROW(ini.EraseSection("Destination"), ReportedError);
+  EXPECT_TRUE(folder.Read("big.ini") == big);
+
+  // An empty file and a missing one are read whole: they simply hold nothing yet.
+  folder.Write("empty.ini", "");
+  EXPECT_TRUE(TIniFile(folder.File("empty.ini")).Readable());
+  EXPECT_TRUE(TIniFile(folder.File("missing.ini")).Readable());
+  EXPECT_FALSE(TIniFile(folder.Path()).Readable());
+}
+
+TEST(IniFile, WriteFailureKeepsTheFileAndGivesTheSystemsReason) {
+  test::TempFolder folder;
+  const std::string earlier = "[Main]\nA=1\n" + std::string(2000, ';') + "\n";
+  folder.Write("a.ini", earlier);
+  TIniFile ini(folder.File("a.ini"));
+  std::string error;
+  {
+    const test::TWriteLimit full(1024);
+    try {
+      ini.WriteString("Main", "B", "2");
+    } catch (const Error& e) {
+      error = e.what();
+    }
+  }
+  EXPECT_EQ(error, "Cannot write the settings file \"" + folder.File("a.ini") +
+                       "\": write failed (File too large)");
+  EXPECT_TRUE(folder.Read("a.ini") == earlier);
+  EXPECT_TRUE(TIniFile::AnyWriteFailed());
 }
 
 }  // namespace

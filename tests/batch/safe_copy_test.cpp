@@ -1,6 +1,7 @@
 #include "batch/safe_copy.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "../qstring_printer.h"
 #include "../test_folder.h"
+#include "../write_limit.h"
 
 namespace sw {
 namespace {
@@ -72,6 +74,87 @@ TEST(SafeCopy, FailedCopyLeavesTheDestinationAsItWas) {
     EXPECT_EQ(folder.Read("out/dest.jpg"), "old");
     EXPECT_EQ(Entries(folder, "out"), c.entriesAfter);
   }
+}
+
+TEST(SafeCopy, FailuresGiveTheReason) {
+  test::TempFolder folder;
+  folder.Write("work.jpg", "new");
+  folder.Write("empty.jpg", "");
+  folder.Write("out/dest.jpg", "old");
+  chmod(folder.File("out/dest.jpg").c_str(), 0444);
+  std::filesystem::create_directories(folder.File("out/dir.jpg"));
+  struct Case {
+    const char* source;
+    const char* dest;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"none.jpg", "out/new.jpg", "cannot open file"},
+      {"out", "out/new.jpg", "not a regular file (a folder)"},
+      {"empty.jpg", "out/new.jpg", "the converted picture is empty"},
+      {"work.jpg", "out/dest.jpg", "the file is read-only"},
+      {"work.jpg", "out/dir.jpg", "not a regular file"},
+      {"work.jpg", "work.jpg/x.jpg", "cannot create a temporary file (Not a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dest);
+    QString reason;
+    EXPECT_FALSE(CopyReplacing(Q(folder.File(c.source)), Q(folder.File(c.dest)), &reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+  EXPECT_EQ(Entries(folder, "out"), QStringList({"dest.jpg", "dir.jpg"}));
+}
+
+// A disk that fills up while the picture is written: the file that was there stays whole, no
+// partial or empty file appears, and the reason is the system's.
+TEST(SafeCopy, FullDiskLeavesTheEarlierFile) {
+  test::TempFolder folder;
+  const std::string earlier(21 * 1024, 'e');
+  folder.Write("out/dest.jpg", earlier);
+  const std::string picture(200 * 1024, 'p');
+  QString reason;
+  bool written;
+  {
+    const test::TWriteLimit full(64 * 1024);
+    written = WriteReplacing(Q(folder.File("out/dest.jpg")), picture, &reason);
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(reason, "write failed (File too large)");
+  EXPECT_TRUE(folder.Read("out/dest.jpg") == earlier);
+  EXPECT_EQ(Entries(folder, "out"), QStringList({"dest.jpg"}));
+}
+
+// The same on a real full file system, where the test may mount one.
+TEST(SafeCopy, FullFileSystemLeavesTheEarlierFile) {
+  test::TempFolder folder;
+  std::filesystem::create_directories(folder.File("small"));
+  if (geteuid() != 0 || mount("tmpfs", folder.File("small").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{folder.File("small")};
+  const std::string earlier(21 * 1024, 'e');
+  folder.Write("small/dest.jpg", earlier);
+  QString reason;
+  EXPECT_FALSE(
+      WriteReplacing(Q(folder.File("small/dest.jpg")), std::string(100 * 1024, 'p'), &reason));
+  EXPECT_EQ(reason, "write failed (No space left on device)");
+  EXPECT_TRUE(folder.Read("small/dest.jpg") == earlier);
+  EXPECT_EQ(Entries(folder, "small"), QStringList({"dest.jpg"}));
+  // Where it fits, it is written.
+  EXPECT_TRUE(
+      WriteReplacing(Q(folder.File("small/dest.jpg")), std::string(30 * 1024, 'p'), &reason));
+  EXPECT_EQ(folder.Read("small/dest.jpg"), std::string(30 * 1024, 'p'));
+}
+
+TEST(SafeCopy, CrashedRunsTemporaryFilesGoWhenTheFolderIsUsedAgain) {
+  test::TempFolder folder;
+  folder.Write("out/dest.jpg.swtmp-aB3dE9", "left by a crash");
+  folder.Write("out/notes.txt.swtmp-aB3dE", "not ours");
+  ASSERT_TRUE(WriteReplacing(Q(folder.File("out/new.jpg")), "jpeg"));
+  EXPECT_EQ(Entries(folder, "out"), QStringList({"new.jpg", "notes.txt.swtmp-aB3dE"}));
 }
 
 TEST(SafeCopy, SameFileFollowsLinks) {

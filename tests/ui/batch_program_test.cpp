@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QProcess>
 #include <filesystem>
 #include <map>
@@ -30,21 +33,30 @@ class BatchProgramTest : public ::testing::Test {
     return path;
   }
 
-  // Starts "shrinkwell /Auto=1 files..." in the program folder.
-  void Start(QProcess& process, const std::vector<std::string>& files) {
+  // Starts "shrinkwell /Auto=1 files..." in the program folder. fileSizeLimit, when not 0,
+  // makes every write past that many bytes in a file fail, as on a full disk.
+  void Start(QProcess& process, const std::vector<std::string>& files,
+             rlim_t fileSizeLimit = 0) {
     QStringList arguments{"/Auto=1"};
     for (const auto& f : files) arguments << QString::fromStdString(f);
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(folder.Path()));
+    if (fileSizeLimit != 0) {
+      process.setChildProcessModifier([fileSizeLimit] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{fileSizeLimit, fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      });
+    }
     process.start(QString::fromStdString(folder.File("shrinkwell")), arguments);
   }
 
   // Runs "shrinkwell /Auto=1 files..."; false when it did not end in time.
-  bool Run(const std::vector<std::string>& files) {
+  bool Run(const std::vector<std::string>& files, rlim_t fileSizeLimit = 0) {
     QProcess process;
-    Start(process, files);
+    Start(process, files, fileSizeLimit);
     if (!process.waitForFinished(60000)) {
       process.kill();
       process.waitForFinished();
@@ -215,6 +227,49 @@ TEST_F(BatchProgramTest, MissingLanguageFileEndsTheProgramInsteadOfWaiting) {
   EXPECT_EQ(exitCode, 1);
   EXPECT_NE(errors.find("english.lng"), std::string::npos) << errors;
   EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0041.jpg")));
+}
+
+// A settings file too large to read whole is neither used nor replaced by defaults, and the
+// run stops before it converts anything.
+TEST_F(BatchProgramTest, SettingsFileThatCannotBeReadStopsTheRunAndStaysAsItWas) {
+  std::string big = "[Main]\nLanguage=english\n[Destination]\nNameCounter=1\n";
+  big.resize(17 * 1024 * 1024, ';');
+  big += "\n";
+  folder.Write("Shrinkwell.ini", big);
+  ASSERT_TRUE(Run({Picture("a.jpg", 1)}));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(errors.find(folder.File("Shrinkwell.ini") + "\" is larger than 16 MB"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(folder.Read("Shrinkwell.ini") == big);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("pics")), {}), 1);
+}
+
+// Settings that cannot be saved at the end (here: writes past 2 KB fail) end the run with
+// status 1 and the reason, though there was nothing to convert; the file stays whole.
+TEST_F(BatchProgramTest, FailedSettingsSaveGivesStatusOne) {
+  const std::string settings = folder.Read("Shrinkwell.ini") + ";" + std::string(4000, '-') + "\n";
+  folder.Write("Shrinkwell.ini", settings);
+  ASSERT_TRUE(Run({}, 2048));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(errors.find("Cannot write the settings file \"" + folder.File("Shrinkwell.ini") +
+                        "\": write failed (File too large)"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(folder.Read("Shrinkwell.ini") == settings);
+  ASSERT_TRUE(Run({}));
+  EXPECT_EQ(exitCode, 0) << errors;
+}
+
+// Temporary files that a killed run left beside the settings go at the next start; files
+// that merely look similar stay.
+TEST_F(BatchProgramTest, TemporaryFilesOfAKilledRunAreRemovedAtTheNextStart) {
+  folder.Write("Shrinkwell.ini.swtmp-Zq81xA", "[Main]\n");
+  folder.Write("Shrinkwell.ini.backup", "mine");
+  ASSERT_TRUE(Run({}));
+  EXPECT_EQ(exitCode, 0) << errors;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Shrinkwell.ini.swtmp-Zq81xA")));
+  EXPECT_EQ(folder.Read("Shrinkwell.ini.backup"), "mine");
 }
 
 }  // namespace

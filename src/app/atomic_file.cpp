@@ -1,0 +1,198 @@
+#include "app/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace sw {
+namespace {
+
+constexpr std::size_t kRandomLength = 6;
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string Failure(const char* what, int error) {
+  return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
+std::string RandomSuffix() {
+  unsigned char bytes[kRandomLength] = {};
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // Without the kernel's random bytes, process number and clock keep names apart; a name
+    // that is taken anyway only costs another attempt.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t seed = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
+                         static_cast<std::uint64_t>(now.tv_nsec);
+    for (auto& b : bytes) b = static_cast<unsigned char>(seed >>= 7);
+  }
+  std::string suffix;
+  for (const unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+bool IsLetterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Whether name is "<something>.swtmp-" followed by exactly six letters or digits.
+bool IsTemporaryName(std::string_view name) {
+  const std::size_t marker = name.rfind(kTemporaryMarker);
+  if (marker == std::string_view::npos || marker == 0) return false;
+  const std::string_view random = name.substr(marker + kTemporaryMarker.size());
+  if (random.size() != kRandomLength) return false;
+  for (const char c : random) {
+    if (!IsLetterOrDigit(c)) return false;
+  }
+  return true;
+}
+
+// The file that path names, through a symbolic link.
+std::string LinkTarget(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), std::free);
+  return real ? std::string(real.get()) : path;
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file with its lock. The lock is held through a second descriptor, so that
+// closing the written one (and seeing its error) does not free the file for a cleaner
+// before the rename.
+struct TTemporary {
+  std::string path;
+  int fd = -1;
+  int lockFd = -1;
+  ~TTemporary() {
+    if (fd >= 0) ::close(fd);
+    if (!path.empty()) ::unlink(path.c_str());
+    if (lockFd >= 0) ::close(lockFd);
+  }
+};
+
+bool CreateTemporary(const std::string& target, TTemporary& tmp, std::string& reason) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = target + std::string(kTemporaryMarker) + RandomSuffix();
+    // 0666 lets the umask decide the bits of a new file, as for any other new file.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      reason = Failure("cannot create a temporary file", errno);
+      return false;
+    }
+    tmp.path = name;
+    tmp.fd = fd;
+    tmp.lockFd = ::dup(fd);
+    if (tmp.lockFd >= 0) ::flock(tmp.lockFd, LOCK_EX);
+    return true;
+  }
+  reason = "cannot create a temporary file (every name taken)";
+  return false;
+}
+
+bool WriteAll(int fd, std::string_view bytes, std::string& reason) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = Failure("write failed", errno);
+      return false;
+    }
+    if (n == 0) {
+      reason = Failure("write failed", EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string& reason) {
+  const std::string target = LinkTarget(path);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) {
+    reason = Failure("cannot replace the file", EISDIR);
+    return false;
+  }
+  TTemporary tmp;
+  if (!CreateTemporary(target, tmp, reason)) return false;
+  if (!WriteAll(tmp.fd, bytes, reason)) return false;
+  if (replacing && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) {
+    reason = Failure("cannot set the permissions", errno);
+    return false;
+  }
+  if (::fsync(tmp.fd) != 0) {
+    reason = Failure("write failed", errno);
+    return false;
+  }
+  const int fd = tmp.fd;
+  tmp.fd = -1;
+  if (::close(fd) != 0) {
+    reason = Failure("write failed", errno);
+    return false;
+  }
+  if (::rename(tmp.path.c_str(), target.c_str()) != 0) {
+    reason = Failure("cannot replace the file", errno);
+    return false;
+  }
+  tmp.path.clear();  // renamed: nothing to remove
+  // The rename itself lasts only once the folder is on disk; a failure here loses nothing
+  // that is not already written, so it is not reported.
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+int RemoveStaleTemporaryFiles(const std::string& folder) {
+  const int dirFd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {
+    }, named{};
+    // Only a regular file whose writer is gone (its lock went with it), and only if the name
+    // still reaches the file that was locked.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+        ::unlinkat(dirFd, entry->d_name, 0) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace sw

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sw {
+
+// Files are replaced in one step: the bytes go to a temporary file beside the target, named
+// "<target>.swtmp-XXXXXX" (six random letters or digits), which is renamed over the target
+// only after every write, fsync and close has succeeded. A crash leaves at most such a
+// temporary file, never a half-written target.
+inline constexpr std::string_view kTemporaryMarker = ".swtmp-";
+
+// Writes bytes to path that way. A symbolic link at path is followed, so that a linked file
+// stays linked. A replaced file keeps its permission bits; a new one gets 0666 less the
+// umask. On failure the temporary file is removed, a file at path keeps its content, and
+// false is returned with reason set to what failed and the system's text, such as
+// "write failed (No space left on device)".
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string& reason);
+
+// Removes the temporary files of the pattern above from folder that no write holds any more:
+// a running write keeps a lock on its file, so those of another program at work stay.
+// Nothing else is touched. Returns the number removed.
+int RemoveStaleTemporaryFiles(const std::string& folder);
+
+}  // namespace sw
