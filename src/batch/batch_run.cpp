@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "batch/destination.h"
+#include "batch/safe_copy.h"
 #include "pipeline/processing/size_search.h"
 
 namespace sw {
@@ -109,22 +109,10 @@ QStringList WarningsOf(const JobResult& job) {
 
 }  // namespace
 
-bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest) {
-  // QSaveFile writes into a new private file beside dest (created exclusively) and renames it
-  // on commit; on failure that file is removed and dest keeps its old content. A read-only
-  // dest or anything at dest that is not a regular file is left alone.
-  const QFileInfo info(dest);
-  if (info.exists() && (!info.isFile() || !(info.permissions() & QFileDevice::WriteOwner))) {
-    return false;
-  }
-  QSaveFile out(dest);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  const auto size = static_cast<qint64>(bytes.size());
-  if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    out.cancelWriting();
-  }
-  return out.commit();
+bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest,
+                    QString* reason) {
+  return WriteReplacing(
+      dest, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason);
 }
 
 TBatchRun::TBatchRun(QStringList files, JobSettings settings, int threads)
@@ -163,14 +151,15 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
       r.destination = destinations.Name(files_[i], r.reason);
       if (!r.destination.isEmpty()) {
         EnsureFileFolder(r.destination);
-        if (WriteReplacing(job.jpeg, r.destination)) {
+        QString why;
+        if (WriteReplacing(job.jpeg, r.destination, &why)) {
           r.status = BatchFileResult::Status::Converted;
           r.bytes = job.Size();
           ++summary.converted;
           destinations.Written(files_[i], r.destination);
         } else {
           r.status = BatchFileResult::Status::Failed;
-          r.reason = "cannot be written";
+          r.reason = "cannot be written: " + why;
         }
       }
     }

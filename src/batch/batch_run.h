@@ -84,8 +84,9 @@ class TBatchRun {
   std::atomic<bool> stop_{false};
 };
 
-// Writes bytes to dest as CopyReplacing copies a file: through a private temporary file beside
-// dest and a rename; false (dest untouched) when that fails.
-bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest);
+// WriteReplacing of batch/safe_copy.h for the bytes of a job: every write, fsync and close
+// checked before the rename; false (dest untouched, reason set) when that fails.
+bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest,
+                    QString* reason = nullptr);
 
 }  // namespace sw
