@@ -60,6 +60,29 @@ void TBitmap32::Rotate180() {
   std::reverse(pixels_.begin(), pixels_.end());
 }
 
+void TBitmap32::Mirror() {
+  for (int y = 0; y < height_; ++y) std::reverse(ScanLine(y), ScanLine(y) + width_);
+}
+
+void TBitmap32::Flip() {
+  for (int y = 0; y < height_ / 2; ++y) {
+    std::swap_ranges(ScanLine(y), ScanLine(y) + width_, ScanLine(height_ - 1 - y));
+  }
+}
+
+void ApplyOrientation(TBitmap32& picture, int orientation) {
+  switch (orientation) {
+    case 2: picture.Mirror(); break;
+    case 3: picture.Rotate180(); break;
+    case 4: picture.Flip(); break;
+    case 5: picture.Rotate90(); picture.Mirror(); break;
+    case 6: picture.Rotate90(); break;
+    case 7: picture.Rotate270(); picture.Mirror(); break;
+    case 8: picture.Rotate270(); break;
+    default: break;
+  }
+}
+
 void TBitmap32::Rotate270() {
   TPixels turned(pixels_.size());
   const int w = width_, h = height_;

@@ -84,6 +84,9 @@ class TBitmap32 {
   void Rotate90();
   void Rotate180();
   void Rotate270();
+  // Mirrors left to right, and top to bottom.
+  void Mirror();
+  void Flip();
 
   // Writes color into the rectangle [x1, x2) x [y1, y2) without blending; clipped.
   void FillRectS(int x1, int y1, int x2, int y2, TColor32 color);
@@ -104,6 +107,11 @@ class TBitmap32 {
 
   TPixels pixels_;
 };
+
+// Turns a picture stored with a TIFF/EXIF Orientation value (1 to 8) the way viewers show it:
+// 2 mirrored, 3 turned by 180 degrees, 4 flipped, 5 transposed, 6 turned clockwise,
+// 7 transversed, 8 turned counter-clockwise. Other values leave it as it is.
+void ApplyOrientation(TBitmap32& picture, int orientation);
 
 // One pixel of "over": src drawn over dst, both not premultiplied.
 TColor32 BlendOver(TColor32 src, TColor32 dst);

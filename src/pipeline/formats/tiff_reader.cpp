@@ -4,6 +4,9 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "pipeline/formats/colour_models.h"
 #include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/reader_support.h"
 
@@ -110,8 +114,9 @@ class RgbaImage {
   RgbaImage(const RgbaImage&) = delete;
   RgbaImage& operator=(const RgbaImage&) = delete;
 
+  // Stops at the first strip or tile that cannot be read.
   bool Begin(TIFF* tif, char* message) {
-    begun_ = TIFFRGBAImageBegin(&image_, tif, 0, message) != 0;
+    begun_ = TIFFRGBAImageBegin(&image_, tif, 1, message) != 0;
     return begun_;
   }
   TIFFRGBAImage& Get() { return image_; }
@@ -181,7 +186,9 @@ bool IsTiff(const std::uint8_t* data, std::size_t size) {
 
 using OptionsPtr = std::unique_ptr<TIFFOpenOptions, OptionsFree>;
 
-// Per-file handlers: nothing is printed and the first error ends up in errors.
+// Per-file handlers: nothing is printed and the first message ends up in errors. libtiff
+// reports much there that it then reads past (a private tag of an odd type, say): only a
+// failing read call makes the file fail, and the message then tells why.
 OptionsPtr MakeOptions(const std::string& name, TiffErrors& errors) {
   SilenceGlobalHandlers();
   OptionsPtr options(TIFFOpenOptionsAlloc());
@@ -192,24 +199,376 @@ OptionsPtr MakeOptions(const std::string& name, TiffErrors& errors) {
   return options;
 }
 
-void Decode(TIFF* tif, const std::string& name, std::uint64_t fileSize, const TiffErrors& errors,
-            TBitmap32& target) {
-  CheckTiffSize(name, tif, fileSize);
+// What the samples of a file are: enough to pick a decoder and to convert them.
+struct TiffLayout {
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t bits = 1, samples = 1, format = SAMPLEFORMAT_UINT;
+  std::uint16_t photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+  std::uint16_t compression = COMPRESSION_NONE, inkset = INKSET_CMYK, orientation = 1;
+  std::uint16_t alphaType = EXTRASAMPLE_UNSPECIFIED;  // of the first extra sample
+};
+
+TiffLayout ReadLayout(TIFF* tif) {
+  TiffLayout l;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkset);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) {
+    l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  }
+  std::uint16_t extraCount = 0;
+  const std::uint16_t* extraTypes = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) && extraCount > 0 &&
+      extraTypes != nullptr) {
+    l.alphaType = extraTypes[0];
+  }
+  return l;
+}
+
+// Colour samples per pixel of the models our own conversion knows; 0 for the others.
+int ColourSamples(const TiffLayout& l) {
+  switch (l.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE:
+      return 1;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+      return 3;
+    case PHOTOMETRIC_SEPARATED:
+      return l.inkset == INKSET_CMYK ? 4 : 0;
+    default:
+      return 0;
+  }
+}
+
+// TIFFRGBAImage handles 1- to 16-bit unsigned grey, palette and RGB samples, YCbCr, JPEG
+// and old-style JPEG and the log-luminance codings; our own conversion takes the depths
+// and sample formats it refuses, CMYK at every depth and the Lab models (which it shows
+// off-colour).
+bool NeedsOwnConversion(const TiffLayout& l) {
+  if (l.compression == COMPRESSION_JPEG || l.compression == COMPRESSION_OJPEG) return false;
+  if (ColourSamples(l) == 0) return false;
+  if (l.photometric == PHOTOMETRIC_SEPARATED || l.photometric == PHOTOMETRIC_CIELAB ||
+      l.photometric == PHOTOMETRIC_ICCLAB) {
+    return true;
+  }
+  const bool libtiffDepth = l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 ||
+                            l.bits == 16;
+  return !libtiffDepth || l.format != SAMPLEFORMAT_UINT;
+}
+
+// Ink amounts 0..1 to a colour: (1 - ink) x (1 - black), without colour management.
+TColor32 CmykToRgb(double c, double m, double y, double k, std::uint8_t alpha) {
+  const auto channel = [k](double ink) {
+    return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - ink) * (1.0 - k)));
+  };
+  return Color32(channel(c), channel(m), channel(y), alpha);
+}
+
+// One sample at index i of a row, for every depth and sample format the conversion takes.
+// libtiff has put 16-, 24-, 32- and 64-bit samples into the machine's byte order; other
+// depths stay packed from the most significant bit on.
+class SampleReader {
+ public:
+  explicit SampleReader(const TiffLayout& l) : bits_(l.bits), format_(l.format) {}
+
+  std::uint64_t Raw(const std::uint8_t* row, std::size_t i) const {
+    switch (bits_) {
+      case 8:
+        return row[i];
+      case 16:
+        return Load<std::uint16_t>(row + 2 * i);
+      case 32:
+        return Load<std::uint32_t>(row + 4 * i);
+      case 64:
+        return Load<std::uint64_t>(row + 8 * i);
+      case 24: {
+        const std::uint8_t* p = row + 3 * i;
+        return kLittleEndian ? (p[0] | p[1] << 8 | p[2] << 16) : (p[0] << 16 | p[1] << 8 | p[2]);
+      }
+      default: {
+        std::uint64_t value = 0;
+        std::size_t bit = i * bits_;
+        for (int n = 0; n < bits_; ++n, ++bit) {
+          value = value << 1 | ((row[bit / 8] >> (7 - bit % 8)) & 1u);
+        }
+        return value;
+      }
+    }
+  }
+
+  // Signed samples as they are; others as read.
+  double Signed(const std::uint8_t* row, std::size_t i) const {
+    const std::uint64_t raw = Raw(row, i);
+    const std::uint64_t sign = std::uint64_t{1} << (bits_ - 1);
+    return raw & sign ? static_cast<double>(raw) - 2.0 * static_cast<double>(sign)
+                      : static_cast<double>(raw);
+  }
+
+  // The sample scaled to 0..1: unsigned over its range, signed over its positive range,
+  // floating point as it is.
+  double Unit(const std::uint8_t* row, std::size_t i) const {
+    if (format_ == SAMPLEFORMAT_IEEEFP) {
+      const std::uint8_t* p = row + i * (bits_ / 8);
+      if (bits_ == 16) return HalfToDouble(Load<std::uint16_t>(p));
+      if (bits_ == 32) return Load<float>(p);
+      return Load<double>(p);
+    }
+    if (format_ == SAMPLEFORMAT_INT) {
+      const double top = static_cast<double>((std::uint64_t{1} << (bits_ - 1)) - 1);
+      return std::max(0.0, Signed(row, i)) / top;
+    }
+    const double top =
+        bits_ == 64 ? 18446744073709551615.0 : static_cast<double>((std::uint64_t{1} << bits_) - 1);
+    return static_cast<double>(Raw(row, i)) / top;
+  }
+
+  int Bits() const { return bits_; }
+
+ private:
+  static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+  template <typename T>
+  static T Load(const std::uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+
+  static double HalfToDouble(std::uint16_t h) {
+    const int exponent = (h >> 10) & 0x1F;
+    const double mantissa = h & 0x3FF;
+    double v = exponent == 0    ? std::ldexp(mantissa, -24)
+               : exponent == 31 ? (mantissa == 0 ? INFINITY : NAN)
+                                : std::ldexp(mantissa + 1024.0, exponent - 25);
+    return (h & 0x8000) ? -v : v;
+  }
+
+  int bits_;
+  std::uint16_t format_;
+};
+
+std::uint8_t UnitToByte(double v) {
+  if (!(v > 0.0)) return 0;  // NaN too
+  if (v >= 1.0) return 255;
+  return static_cast<std::uint8_t>(std::lround(v * 255.0));
+}
+
+// Converts rows of samples into pixels. planes[p] points at the row of plane p (one plane
+// for interleaved samples).
+class RowConverter {
+ public:
+  RowConverter(TIFF* tif, const TiffLayout& l, const std::string& name)
+      : l_(l), reader_(l), colours_(ColourSamples(l)) {
+    const bool formatOk =
+        (l.format == SAMPLEFORMAT_UINT || l.format == SAMPLEFORMAT_INT)
+            ? (l.bits >= 1 && l.bits <= 32) || l.bits == 64
+            : l.format == SAMPLEFORMAT_IEEEFP && (l.bits == 16 || l.bits == 32 || l.bits == 64);
+    if (!formatOk || colours_ == 0 || l.samples < colours_) {
+      ThrowFileError(name, "unsupported TIFF sample layout (" + std::to_string(l.samples) +
+                               " samples of " + std::to_string(l.bits) + " bits)");
+    }
+    alpha_ = l.samples > colours_ && (l.alphaType == EXTRASAMPLE_ASSOCALPHA ||
+                                      l.alphaType == EXTRASAMPLE_UNASSALPHA);
+    premultiplied_ = alpha_ && l.alphaType == EXTRASAMPLE_ASSOCALPHA;
+    if (l.photometric == PHOTOMETRIC_PALETTE) {
+      std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+      if (l.bits > 16 || l.format != SAMPLEFORMAT_UINT ||
+          !TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b)) {
+        ThrowFileError(name, "damaged or unsupported TIFF file (no usable colour map)");
+      }
+      palette_.resize(std::size_t{1} << l.bits);
+      for (std::size_t i = 0; i < palette_.size(); ++i) {
+        palette_[i] = Color32(static_cast<std::uint8_t>(r[i] >> 8),
+                              static_cast<std::uint8_t>(g[i] >> 8),
+                              static_cast<std::uint8_t>(b[i] >> 8));
+      }
+    }
+    if ((l.photometric == PHOTOMETRIC_CIELAB || l.photometric == PHOTOMETRIC_ICCLAB) &&
+        !(l.bits == 8 || l.bits == 16)) {
+      ThrowFileError(name, "unsupported TIFF Lab depth " + std::to_string(l.bits));
+    }
+  }
+
+  void Convert(const std::uint8_t* const* planes, TColor32* out) const {
+    for (std::uint32_t x = 0; x < l_.width; ++x) out[x] = Pixel(planes, x);
+  }
+
+ private:
+  // Sample s of pixel x.
+  double Unit(const std::uint8_t* const* planes, std::uint32_t x, int s) const {
+    return l_.planar == PLANARCONFIG_SEPARATE
+               ? reader_.Unit(planes[s], x)
+               : reader_.Unit(planes[0], static_cast<std::size_t>(x) * l_.samples + s);
+  }
+  std::uint64_t Raw(const std::uint8_t* const* planes, std::uint32_t x, int s) const {
+    return l_.planar == PLANARCONFIG_SEPARATE
+               ? reader_.Raw(planes[s], x)
+               : reader_.Raw(planes[0], static_cast<std::size_t>(x) * l_.samples + s);
+  }
+
+  TColor32 Pixel(const std::uint8_t* const* planes, std::uint32_t x) const {
+    const double a = alpha_ ? std::clamp(Unit(planes, x, colours_), 0.0, 1.0) : 1.0;
+    const std::uint8_t alpha = UnitToByte(a);
+    // Colours stored multiplied by alpha are divided out again.
+    const double scale = premultiplied_ ? (a > 0.0 ? 1.0 / a : 0.0) : 1.0;
+    const auto c = [&](int s) { return UnitToByte(Unit(planes, x, s) * scale); };
+    switch (l_.photometric) {
+      case PHOTOMETRIC_MINISWHITE: {
+        const std::uint8_t v = UnitToByte((1.0 - Unit(planes, x, 0)) * scale);
+        return Color32(v, v, v, alpha);
+      }
+      case PHOTOMETRIC_MINISBLACK: {
+        const std::uint8_t v = c(0);
+        return Color32(v, v, v, alpha);
+      }
+      case PHOTOMETRIC_PALETTE: {
+        const TColor32 p = palette_[std::min<std::uint64_t>(Raw(planes, x, 0), palette_.size() - 1)];
+        return (p & 0x00FFFFFFu) | (TColor32{alpha} << 24);
+      }
+      case PHOTOMETRIC_RGB:
+        return Color32(c(0), c(1), c(2), alpha);
+      case PHOTOMETRIC_SEPARATED:
+        return CmykToRgb(Unit(planes, x, 0), Unit(planes, x, 1), Unit(planes, x, 2),
+                         Unit(planes, x, 3), alpha);
+      default:
+        return Lab(planes, x, alpha);
+    }
+  }
+
+  // CIELab keeps a and b as signed numbers, ICCLab shifted by half the range; 16-bit
+  // files hold a and b in 1/256 units.
+  TColor32 Lab(const std::uint8_t* const* planes, std::uint32_t x, std::uint8_t alpha) const {
+    const double top = l_.bits == 8 ? 255.0 : 65535.0;
+    const double unit = l_.bits == 8 ? 1.0 : 256.0;
+    const double L = static_cast<double>(Raw(planes, x, 0)) * 100.0 / top;
+    double a = 0, b = 0;
+    if (l_.photometric == PHOTOMETRIC_CIELAB) {
+      const SampleReader& r = reader_;
+      const bool separate = l_.planar == PLANARCONFIG_SEPARATE;
+      const std::size_t base = separate ? x : static_cast<std::size_t>(x) * l_.samples;
+      a = r.Signed(planes[separate ? 1 : 0], base + (separate ? 0 : 1)) / unit;
+      b = r.Signed(planes[separate ? 2 : 0], base + (separate ? 0 : 2)) / unit;
+    } else {
+      const double half = (top + 1) / 2;
+      a = (static_cast<double>(Raw(planes, x, 1)) - half) / unit;
+      b = (static_cast<double>(Raw(planes, x, 2)) - half) / unit;
+    }
+    return LabToSrgb(L, a, b, alpha);
+  }
+
+  TiffLayout l_;
+  SampleReader reader_;
+  int colours_;
+  bool alpha_ = false;
+  bool premultiplied_ = false;
+  std::vector<TColor32> palette_;
+};
+
+// Decodes strips or tiles band by band (a band is one strip, or one row of tiles) and hands
+// every row to the converter; any read call that fails ends with the file's error.
+void DecodeOwn(TIFF* tif, const TiffLayout& l, const std::string& name, const TiffErrors& errors,
+               TBitmap32& pic) {
+  const RowConverter convert(tif, l, name);
+  const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.samples > 1;
+  const int planes = separate ? l.samples : 1;
+  const std::uint64_t perRowSamples = separate ? 1 : l.samples;
+  const std::size_t rowBytes =
+      static_cast<std::size_t>((std::uint64_t{l.width} * perRowSamples * l.bits + 7) / 8);
+  std::uint32_t bandHeight = 0, tileWidth = 0;
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandHeight);
+    if (tileWidth == 0 || bandHeight == 0) ThrowTiffError(name, errors, "bad tile size");
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandHeight);
+  }
+  bandHeight = std::clamp<std::uint32_t>(bandHeight, 1, l.height);
+  std::vector<std::vector<std::uint8_t>> band(
+      planes, std::vector<std::uint8_t>(rowBytes * bandHeight));
+  // Tiles are read whole into chunk, then their rows copied into the band.
+  const tmsize_t chunkSize = tiled ? TIFFTileSize(tif) : 0;
+  if (tiled && chunkSize <= 0) ThrowTiffError(name, errors, "bad tile size");
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(chunkSize));
+  const std::size_t tileRowBytes =
+      tiled ? static_cast<std::size_t>((std::uint64_t{tileWidth} * perRowSamples * l.bits + 7) / 8)
+            : 0;
+
+  std::vector<const std::uint8_t*> rowPlanes(planes);
+  for (std::uint32_t top = 0; top < l.height; top += bandHeight) {
+    const std::uint32_t rows = std::min(bandHeight, l.height - top);
+    for (int p = 0; p < planes; ++p) {
+      if (!tiled) {
+        const std::uint32_t strip = TIFFComputeStrip(tif, top, static_cast<std::uint16_t>(p));
+        const tmsize_t got = TIFFReadEncodedStrip(tif, strip, band[p].data(),
+                                                  static_cast<tmsize_t>(rowBytes * rows));
+        if (got < static_cast<tmsize_t>(rowBytes * rows)) {
+          ThrowTiffError(name, errors, "cannot read strip " + std::to_string(strip));
+        }
+        continue;
+      }
+      for (std::uint32_t left = 0; left < l.width; left += tileWidth) {
+        const std::uint32_t tile =
+            TIFFComputeTile(tif, left, top, 0, static_cast<std::uint16_t>(p));
+        if (TIFFReadEncodedTile(tif, tile, chunk.data(), chunkSize) < 0) {
+          ThrowTiffError(name, errors, "cannot read tile " + std::to_string(tile));
+        }
+        // Tile widths are multiples of 16, so every tile starts on a byte.
+        const std::size_t offset =
+            static_cast<std::size_t>((std::uint64_t{left} * perRowSamples * l.bits) / 8);
+        const std::size_t length = std::min(tileRowBytes, rowBytes - offset);
+        for (std::uint32_t y = 0; y < rows; ++y) {
+          std::memcpy(band[p].data() + y * rowBytes + offset, chunk.data() + y * tileRowBytes,
+                      length);
+        }
+      }
+    }
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      for (int p = 0; p < planes; ++p) rowPlanes[p] = band[p].data() + y * rowBytes;
+      convert.Convert(rowPlanes.data(), pic.ScanLine(static_cast<int>(top + y)));
+    }
+  }
+}
+
+void DecodeWithLibtiff(TIFF* tif, const std::string& name, const TiffErrors& errors,
+                       TBitmap32& pic) {
   char message[1024] = {};
   if (!TIFFRGBAImageOK(tif, message)) ThrowTiffError(name, errors, message);
   RgbaImage image;
   if (!image.Begin(tif, message)) ThrowTiffError(name, errors, message);
   TIFFRGBAImage& img = image.Get();
   CheckPictureSize(name, img.width, img.height);
+  // Rows as stored: the Orientation tag is applied afterwards, all eight values alike.
+  img.orientation = ORIENTATION_TOPLEFT;
   img.req_orientation = ORIENTATION_TOPLEFT;
-
-  TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
-  pic.SetSize(static_cast<int>(img.width), static_cast<int>(img.height));
-  if (!TIFFRGBAImageGet(&img, pic.Bits(), img.width, img.height) || !errors.first.empty()) {
+  if (!TIFFRGBAImageGet(&img, pic.Bits(), img.width, img.height)) {
     ThrowTiffError(name, errors, "cannot decode the picture");
   }
   // libtiff multiplies colours by alpha for associated and unassociated alpha alike.
   ConvertRaster(pic, img.alpha != 0);
+}
+
+void Decode(TIFF* tif, const std::string& name, std::uint64_t fileSize, const TiffErrors& errors,
+            TBitmap32& target) {
+  CheckTiffSize(name, tif, fileSize);
+  const TiffLayout layout = ReadLayout(tif);
+  TBitmap32 pic;
+  pic.SetSizeForOverwrite(static_cast<int>(layout.width), static_cast<int>(layout.height));
+  if (NeedsOwnConversion(layout)) {
+    DecodeOwn(tif, layout, name, errors, pic);
+  } else {
+    DecodeWithLibtiff(tif, name, errors, pic);
+  }
+  ApplyOrientation(pic, layout.orientation);
   target = std::move(pic);
 }
 

@@ -9,7 +9,8 @@
 namespace sw {
 
 // The first picture of a TIFF file, whatever its layout (strips or tiles), compression
-// and colour model, through libtiff; 16-bit samples are reduced to 8.
+// and colour model, through libtiff; deeper samples are reduced to 8 bits, CMYK and Lab
+// converted to RGB, and the Orientation tag applied as viewers apply it.
 // On failure target is left as it was and sw::Error names the file and the fault.
 void ReadTiffFile(const std::string& fileName, TBitmap32& target);
 void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,

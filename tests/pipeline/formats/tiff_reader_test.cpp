@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
 #include "pipeline/error.h"
 #include "../reader_test_support.h"
 #include "test_folder.h"
@@ -228,6 +232,208 @@ TEST(TiffReader, MemoryAndFileReadTheSame) {
   ReadTiffFile(folder.File("m.tif"), fromFile);
   EXPECT_TRUE(SamePixels(fromMemory, ExpectedPicture(s)));
   EXPECT_TRUE(SamePixels(fromFile, fromMemory));
+}
+
+// The fixtures in tests/data/tiff (made by make_fixtures.sh there) hold this 4 x 2 picture.
+const std::string kTiffData = std::string(SHRINKWELL_TEST_DATA) + "/tiff/";
+const TColor32 kPicture[8] = {Color32(255, 0, 0),     Color32(0, 255, 0),     Color32(0, 0, 255),
+                              Color32(255, 255, 255), Color32(0, 0, 0),       Color32(51, 102, 153),
+                              Color32(200, 150, 100), Color32(128, 128, 128)};
+const std::uint8_t kAlpha[8] = {255, 0, 128, 255, 64, 255, 255, 0};
+const std::uint8_t kGrey[8] = {0, 255, 85, 170, 17, 238, 128, 51};
+
+// An 8-bit value stored at the given depth and read back.
+std::uint8_t Quantised(std::uint8_t v, int bits) {
+  const double top = static_cast<double>((std::uint64_t{1} << bits) - 1);
+  return static_cast<std::uint8_t>(std::lround(std::round(v * top / 255.0) * 255.0 / top));
+}
+
+TBitmap32 FixturePicture(int bits, bool alpha) {
+  TBitmap32 pic(4, 2);
+  for (int i = 0; i < 8; ++i) {
+    const TColor32 c = kPicture[i];
+    pic.Pixel(i % 4, i / 4) = Color32(Quantised(RedOf(c), bits), Quantised(GreenOf(c), bits),
+                                      Quantised(BlueOf(c), bits), alpha ? kAlpha[i] : 255);
+  }
+  return pic;
+}
+
+TBitmap32 FixtureGrey(int bits) {
+  TBitmap32 pic(4, 2);
+  for (int i = 0; i < 8; ++i) {
+    const std::uint8_t g = Quantised(kGrey[i], bits);
+    pic.Pixel(i % 4, i / 4) = Color32(g, g, g);
+  }
+  return pic;
+}
+
+TBitmap32 ReadFixture(const std::string& file) {
+  TBitmap32 pic;
+  ReadTiffFile(kTiffData + file, pic);
+  return pic;
+}
+
+TEST(TiffReader, EveryOrientationShowsThePictureUpright) {
+  // Each file stores the picture turned or mirrored so that its Orientation value, applied
+  // as viewers apply it, shows it upright again.
+  struct Case {
+    int orientation;
+    const char* stored;  // how the rows lie in the file
+  };
+  const Case cases[] = {
+      {1, "as it is"},          {2, "mirrored"},   {3, "turned by 180 degrees"},
+      {4, "flipped"},           {5, "transposed"}, {6, "turned counter-clockwise"},
+      {7, "transversed"},       {8, "turned clockwise"},
+  };
+  const TBitmap32 upright = FixturePicture(8, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << ", stored "
+                                    << c.stored);
+    const TBitmap32 pic = ReadFixture("orientation_" + std::to_string(c.orientation) + ".tif");
+    EXPECT_TRUE(SamePixels(pic, upright));
+  }
+}
+
+TEST(TiffReader, BilevelFilesWithAPrivateTagLoadInEveryCoding) {
+  // libtiff reports the private tag (an eight-byte type in a classic TIFF) through its error
+  // handler and reads on: the file is fine.
+  TBitmap32 expected(24, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      expected.Pixel(x, y) = (x / 3 + y / 2) % 2 ? Color32(0, 0, 0) : Color32(255, 255, 255);
+    }
+  }
+  for (const char* coding : {"none", "packbits", "g3", "g4"}) {
+    SCOPED_TRACE(coding);
+    TBitmap32 pic;
+    EXPECT_NO_THROW(pic = ReadFixture(std::string("bilevel_") + coding + ".tif"));
+    EXPECT_TRUE(SamePixels(pic, expected));
+  }
+}
+
+TEST(TiffReader, EverySampleDepthAndColourModel) {
+  struct Case {
+    const char* file;
+    TBitmap32 expected;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"grey_1.tif", FixtureGrey(1), 0},
+      {"grey_2.tif", FixtureGrey(2), 0},
+      {"grey_4.tif", FixtureGrey(4), 0},
+      {"grey_8.tif", FixtureGrey(8), 0},
+      {"grey_12.tif", FixtureGrey(8), 1},
+      {"grey_16.tif", FixtureGrey(8), 1},
+      {"grey_32.tif", FixtureGrey(8), 1},
+      {"grey_16f.tif", FixtureGrey(8), 1},
+      {"grey_32f.tif", FixtureGrey(8), 1},
+      {"grey_64f.tif", FixtureGrey(8), 1},
+      {"white_1.tif", FixtureGrey(1), 0},
+      {"white_8.tif", FixtureGrey(8), 0},
+      {"rgb_8.tif", FixturePicture(8, false), 0},
+      {"rgb_8_planar.tif", FixturePicture(8, false), 0},
+      {"rgb_12.tif", FixturePicture(8, false), 1},
+      {"rgb_12_tiled.tif", FixturePicture(8, false), 1},
+      {"rgb_16.tif", FixturePicture(8, false), 1},
+      {"rgb_16_lzw_predictor.tif", FixturePicture(8, false), 1},
+      {"rgb_32.tif", FixturePicture(8, false), 1},
+      {"rgb_16f.tif", FixturePicture(8, false), 1},
+      {"rgb_32f.tif", FixturePicture(8, false), 1},
+      {"rgb_32f_zip_predictor.tif", FixturePicture(8, false), 1},
+      {"rgba_8.tif", FixturePicture(8, true), 1},
+      {"rgba_16.tif", FixturePicture(8, true), 1},
+      {"rgba_32f.tif", FixturePicture(8, true), 1},
+      {"cmyk_8.tif", FixturePicture(8, false), 2},
+      {"cmyk_8_planar.tif", FixturePicture(8, false), 2},
+      {"cmyk_16.tif", FixturePicture(8, false), 1},
+      // 8-bit Lab moves saturated colours at the edge of sRGB by several steps.
+      {"cielab_8.tif", FixturePicture(8, false), 12},
+      {"cielab_16.tif", FixturePicture(8, false), 1},
+      {"icclab_8.tif", FixturePicture(8, false), 12},
+      {"icclab_16.tif", FixturePicture(8, false), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TBitmap32 pic;
+    ASSERT_NO_THROW(pic = ReadFixture(c.file));
+    // Fully transparent pixels keep no colour worth comparing.
+    for (int i = 0; i < 8; ++i) {
+      if (AlphaOf(c.expected.Pixel(i % 4, i / 4)) == 0) pic.Pixel(i % 4, i / 4) &= 0xFF000000u;
+    }
+    TBitmap32 expected = c.expected;
+    for (int i = 0; i < 8; ++i) {
+      if (AlphaOf(expected.Pixel(i % 4, i / 4)) == 0) expected.Pixel(i % 4, i / 4) = 0;
+    }
+    EXPECT_TRUE(SamePixels(pic, expected, c.tolerance));
+  }
+}
+
+TEST(TiffReader, YCbCrAndJpegCodingsThroughLibtiff) {
+  // 32 x 32 pixels in four flat quadrants.
+  const TColor32 quadrants[4] = {Color32(200, 50, 50), Color32(50, 200, 50),
+                                 Color32(50, 50, 200), Color32(230, 230, 230)};
+  struct Case {
+    const char* file;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"ycbcr_11.tif", 2},    // no subsampling
+      {"ycbcr_22.tif", 2},    // chroma in 2 x 2 blocks
+      {"jpeg_ycbcr.tif", 4},  // new-style JPEG
+      {"ojpeg.tif", 4},       // old-style JPEG
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TBitmap32 pic;
+    ASSERT_NO_THROW(pic = ReadFixture(c.file));
+    ASSERT_EQ(pic.Width(), 32);
+    ASSERT_EQ(pic.Height(), 32);
+    TBitmap32 expected(32, 32);
+    for (int q = 0; q < 4; ++q) {
+      expected.FillRectS(q % 2 * 16, q / 2 * 16, q % 2 * 16 + 16, q / 2 * 16 + 16, quadrants[q]);
+    }
+    // Away from the edges, where the lossy codings blur.
+    for (int q = 0; q < 4; ++q) {
+      TBitmap32 inner(8, 8), want(8, 8);
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          inner.Pixel(x, y) = pic.Pixel(q % 2 * 16 + 4 + x, q / 2 * 16 + 4 + y);
+          want.Pixel(x, y) = quadrants[q];
+        }
+      }
+      EXPECT_TRUE(SamePixels(inner, want, c.tolerance)) << "quadrant " << q;
+    }
+  }
+}
+
+TEST(TiffReader, FilesCutInTheirPictureDataFail) {
+  // The fixtures keep their picture data last: cut short, a read call fails.
+  test::TempFolder folder;
+  struct Case {
+    const char* file;
+    std::size_t cut;  // bytes cut off the end
+  };
+  const Case cases[] = {{"rgb_8.tif", 6},
+                        {"rgb_16.tif", 6},
+                        {"grey_12.tif", 6},
+                        {"cmyk_16.tif", 6},
+                        // libjpeg inside libtiff steps over a missing end of the stream
+                        {"ojpeg.tif", 150}};
+  for (const auto& [file, cut] : cases) {
+    SCOPED_TRACE(file);
+    std::ifstream in(kTiffData + file, std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(whole.size(), cut);
+    folder.Write("cut.tif", whole.substr(0, whole.size() - cut));
+    TBitmap32 pic;
+    try {
+      ReadTiffFile(folder.File("cut.tif"), pic);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(folder.File("cut.tif")), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(pic.Empty());
+  }
 }
 
 }  // namespace
