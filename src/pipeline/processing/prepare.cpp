@@ -56,15 +56,41 @@ TCanvasPlan PlanCanvas(int w, int h, const PrepareOptions& options, const FrameS
   return plan;
 }
 
+void FlattenOnto(TBitmap32& picture, TColor32 background) {
+  const TColor32 opaque = background | 0xFF000000u;
+  TColor32* p = picture.Bits();
+  const std::size_t count =
+      picture.Empty() ? 0 : static_cast<std::size_t>(picture.Width()) * picture.Height();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (AlphaOf(p[i]) != 255) p[i] = BlendOver(p[i], opaque);
+  }
+}
+
+bool HasTransparency(const TBitmap32& picture) {
+  const TColor32* p = picture.Bits();
+  const std::size_t count =
+      picture.Empty() ? 0 : static_cast<std::size_t>(picture.Width()) * picture.Height();
+  TColor32 all = 0xFF000000u;
+  // Without an early exit per pixel the loop vectorises; opaque pictures are the rule.
+  for (std::size_t i = 0; i < count; ++i) all &= p[i];
+  return (all >> 24) != 0xFF;
+}
+
 TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
                         const FrameSizer& sizer) {
   if (source.Empty()) return {};
   return PrepareCanvas(source, PlanCanvas(source, options, sizer), options.sharpen);
 }
 
-TBitmap32 PrepareCanvas(const TBitmap32& source, const TCanvasPlan& plan, int sharpen) {
+TBitmap32 PrepareCanvas(const TBitmap32& opaqueOrNot, const TCanvasPlan& plan, int sharpen) {
   TBitmap32 canvas;
-  if (source.Empty()) return canvas;
+  if (opaqueOrNot.Empty()) return canvas;
+  TBitmap32 flattened;
+  if (HasTransparency(opaqueOrNot)) {
+    flattened = opaqueOrNot;
+    FlattenOnto(flattened, Color32(255, 255, 255));
+  }
+  const TBitmap32& source = flattened.Empty() ? opaqueOrNot : flattened;
   if (plan.width == source.Width() && plan.height == source.Height() &&
       plan.picture.width == source.Width() && plan.picture.height == source.Height()) {
     canvas = source;

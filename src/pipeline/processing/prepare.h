@@ -44,8 +44,17 @@ TCanvasPlan PlanCanvas(int sourceWidth, int sourceHeight, const PrepareOptions& 
 TCanvasPlan PlanCanvas(const TBitmap32& source, const PrepareOptions& options,
                        const FrameSizer& sizer);
 
-// Builds the canvas: the source resampled (Lanczos, radius 3) into its place, the margin left
-// at zero for the frame, then sharpened. An empty source gives an empty canvas.
+// Builds the canvas: the source laid over white where it is transparent (a JPEG holds no
+// alpha, and colours under alpha 0 were never meant to be seen), resampled (Lanczos, radius 3)
+// into its place, the margin left at zero for the frame, then sharpened. The frame and text
+// layers drawn on the canvas afterwards keep their own transparency. An empty source gives
+// an empty canvas.
+// The picture over an opaque background: every pixel comes out opaque.
+void FlattenOnto(TBitmap32& picture, TColor32 background);
+
+// True when some pixel is not fully opaque.
+bool HasTransparency(const TBitmap32& picture);
+
 TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
                         const FrameSizer& sizer);
 // As above with a plan made before: the source may be smaller than the size the plan was made

@@ -1,6 +1,14 @@
 #include "pipeline/processing/prepare.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/png_reader.h"
+#include "test_folder.h"
 
 namespace sw {
 namespace {
@@ -86,6 +94,90 @@ TEST(Prepare, CanvasPixels) {
   // No room: an empty canvas rather than a failure.
   EXPECT_TRUE(PrepareCanvas(source, {true, 8, 8, true, false}, frame.Sizer()).Empty());
   EXPECT_TRUE(PrepareCanvas(TBitmap32(), {}, frame.Sizer()).Empty());
+}
+
+// Left half transparent with black colour values, right half opaque blue, and a block of
+// half-transparent red in the right half.
+TBitmap32 HalfTransparent() {
+  TBitmap32 source(100, 80, 0xFF336699);
+  source.FillRectS(0, 0, 50, 80, 0x00000000);
+  source.FillRectS(70, 30, 90, 50, 0x80FF0000);
+  return source;
+}
+
+TEST(Prepare, TransparentPartsComeOutOverWhite) {
+  struct Case {
+    const char* name;
+    PrepareOptions options;
+    int scale;   // percent of the source size
+    int margin;  // frame band around the picture
+  };
+  const Case cases[] = {
+      {"copied", {}, 100, 0},
+      {"resized", {true, 50, 50}, 50, 0},
+      {"sharpened", {false, 0, 0, false, false, 100}, 100, 0},
+      {"framed outside", {false, 0, 0, true, false}, 100, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeFrame frame{5, 0, {}};
+    const TBitmap32 canvas = PrepareCanvas(HalfTransparent(), c.options, frame.Sizer());
+    const auto at = [&](int x, int y) {
+      return canvas.Pixel(c.margin + x * c.scale / 100, c.margin + y * c.scale / 100);
+    };
+    EXPECT_EQ(at(10, 40), 0xFFFFFFFFu);  // transparent black becomes white
+    EXPECT_EQ(at(60, 10), 0xFF336699u);  // opaque parts stay
+    const TColor32 pink = at(80, 40);    // half red over white
+    EXPECT_EQ(AlphaOf(pink), 255);
+    EXPECT_EQ(RedOf(pink), 255);
+    EXPECT_NEAR(GreenOf(pink), 127, 2);
+    EXPECT_NEAR(BlueOf(pink), 127, 2);
+    // The frame's margin is left to the frame layers.
+    if (c.margin > 0) EXPECT_EQ(canvas.Pixel(1, 1), 0u);
+  }
+  // The source itself is not changed.
+  const TBitmap32 source = HalfTransparent();
+  FakeFrame frame;
+  PrepareCanvas(source, {}, frame.Sizer());
+  EXPECT_EQ(source, HalfTransparent());
+}
+
+TEST(Prepare, TransparentPngBecomesWhiteInTheJpeg) {
+  // A PNG whose transparent half holds black colour values.
+  test::TempFolder folder;
+  const int w = 64, h = 32;
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = w / 2; x < w; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      p[0] = 30, p[1] = 60, p[2] = 200, p[3] = 255;
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = PNG_FORMAT_RGBA;
+  ASSERT_TRUE(png_image_write_to_file(&image, folder.File("half.png").c_str(), 0, rgba.data(), 0,
+                                      nullptr));
+  TBitmap32 loaded;
+  ReadPngFile(folder.File("half.png"), loaded);
+  ASSERT_EQ(AlphaOf(loaded.Pixel(5, 5)), 0);
+  FakeFrame frame;
+  const TBitmap32 canvas = PrepareCanvas(loaded, {}, frame.Sizer());
+  EXPECT_EQ(canvas.Pixel(5, 5), 0xFFFFFFFFu);  // what the preview shows
+  std::vector<std::uint8_t> jpeg;
+  WriteJpegStream(canvas, jpeg, 90);
+  folder.Write("half.jpg", std::string(jpeg.begin(), jpeg.end()));
+  TBitmap32 decoded;
+  ReadJpegFile(&decoded, folder.File("half.jpg"));
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{20, 16}, std::pair{28, 30}}) {
+    const TColor32 c = decoded.Pixel(x, y);
+    EXPECT_GE(RedOf(c), 250);
+    EXPECT_GE(GreenOf(c), 250);
+    EXPECT_GE(BlueOf(c), 250);
+  }
+  EXPECT_NEAR(BlueOf(decoded.Pixel(50, 16)), 200, 6);
 }
 
 }  // namespace
