@@ -1,6 +1,7 @@
 #include "pipeline/formats/psp_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -134,12 +135,23 @@ class PixelSource {
   std::optional<PspChannel> mask_;
 };
 
-// Reads the channel sub-blocks in [from, end) into source.
+// Reads the channel sub-blocks in [from, end) into source. Between them, chunks that start
+// with their own length are passed over: the bitmap chunk of a layer, and whatever later
+// format versions put there (version 10 writes a layer extension sub-block first).
 void ReadChannels(TByteReader& in, const PspImage& img, std::size_t from, std::size_t end,
                   int compression, int width, int height, int bits, PixelSource& source,
                   std::vector<TColor32>* palette) {
   in.Seek(from);
-  while (auto b = NextBlock(in, img, end)) {
+  while (in.Position() < end) {
+    const auto b = NextBlock(in, img, end);
+    if (!b) {
+      if (img.major < 4 || end - in.Position() < 4) break;
+      const std::size_t chunk = in.Position();
+      const std::uint32_t size = in.U32LE();
+      if (size < 4 || size > end - chunk) break;
+      in.Seek(chunk + size);
+      continue;
+    }
     if (b->id == kChannelBlock) {
       source.Add(ReadPspChannel(in, b->start, b->end, b->initialLength, img.major, compression,
                                 width, height, bits == 24 ? 8 : bits));
@@ -215,6 +227,7 @@ struct LayerInfo {
   std::int64_t x = 0, y = 0;
   std::int64_t left = 0, top = 0, right = 0, bottom = 0;
   int opacity = 255;
+  int blend = 0;  // PSPBlendModes
   bool visible = true;
   std::size_t channelsStart = 0;
 };
@@ -233,7 +246,7 @@ LayerInfo ReadLayerInfoV3(TByteReader& in, const PspBlock& b) {
   layer.right = in.S32LE();
   layer.bottom = in.S32LE();
   layer.opacity = in.U8();
-  in.Skip(1);
+  layer.blend = in.U8();
   layer.visible = in.U8() != 0;
   // Bitmap and channel counts end the info; the channel sub-blocks follow.
   layer.channelsStart = b.start + std::max<std::size_t>(b.initialLength, 375);
@@ -254,20 +267,135 @@ LayerInfo ReadLayerInfo(TByteReader& in, const PspBlock& b) {
   layer.right = in.S32LE();
   layer.bottom = in.S32LE();
   layer.opacity = in.U8();
-  in.Skip(1);
+  layer.blend = in.U8();
   layer.visible = (in.U8() & 1) != 0;
   if (infoSize > b.end - b.start) in.Fail("damaged PSP layer");
-  // Raster layers (1, 2) carry a bitmap chunk after the info chunk, unless the writer
-  // went straight on to sub-blocks.
-  in.Seek(b.start + infoSize);
-  layer.channelsStart = in.Position();
-  if ((layer.type == 1 || layer.type == 2) && b.end - in.Position() >= 4 &&
-      std::memcmp(in.Data() + in.Position(), "~BK\0", 4) != 0) {
-    const std::uint32_t bitmapSize = in.U32LE();
-    if (bitmapSize > b.end - layer.channelsStart) in.Fail("damaged PSP layer");
-    layer.channelsStart += bitmapSize;
-  }
+  // The bitmap chunk and any extension sub-block follow; ReadChannels passes over them.
+  layer.channelsStart = b.start + infoSize;
   return layer;
+}
+
+enum PspBlendMode {
+  kBlendNormal = 0,
+  kBlendDarken,
+  kBlendLighten,
+  kBlendLegacyHue,
+  kBlendLegacySaturation,
+  kBlendLegacyColor,
+  kBlendLegacyLuminosity,
+  kBlendMultiply,
+  kBlendScreen,
+  kBlendDissolve,
+  kBlendOverlay,
+  kBlendHardLight,
+  kBlendSoftLight,
+  kBlendDifference,
+  kBlendDodge,
+  kBlendBurn,
+  kBlendExclusion,
+  kBlendHue,
+  kBlendSaturation,
+  kBlendColor,
+  kBlendLightness,
+};
+
+// Separable modes, on one channel of 0..1: b the colour below, s the layer's.
+double BlendChannel(int mode, double b, double s) {
+  const auto screen = [](double x, double y) { return x + y - x * y; };
+  const auto hardLight = [&](double below, double layer) {
+    return layer <= 0.5 ? below * 2.0 * layer : screen(below, 2.0 * layer - 1.0);
+  };
+  switch (mode) {
+    case kBlendDarken: return std::min(b, s);
+    case kBlendLighten: return std::max(b, s);
+    case kBlendMultiply: return b * s;
+    case kBlendScreen: return screen(b, s);
+    case kBlendOverlay: return hardLight(s, b);
+    case kBlendHardLight: return hardLight(b, s);
+    case kBlendSoftLight: {
+      if (s <= 0.5) return b - (1.0 - 2.0 * s) * b * (1.0 - b);
+      const double d = b <= 0.25 ? ((16.0 * b - 12.0) * b + 4.0) * b : std::sqrt(b);
+      return b + (2.0 * s - 1.0) * (d - b);
+    }
+    case kBlendDifference: return std::abs(b - s);
+    case kBlendDodge: return b <= 0.0 ? 0.0 : s >= 1.0 ? 1.0 : std::min(1.0, b / (1.0 - s));
+    case kBlendBurn: return b >= 1.0 ? 1.0 : s <= 0.0 ? 0.0 : 1.0 - std::min(1.0, (1.0 - b) / s);
+    case kBlendExclusion: return b + s - 2.0 * b * s;
+    default: return s;
+  }
+}
+
+// The non-separable modes (hue, saturation, colour, luminosity), after the W3C formulas.
+struct Rgb {
+  double r, g, b;
+};
+double Lum(const Rgb& c) {
+  return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+}
+Rgb ClipColour(Rgb c) {
+  const double l = Lum(c);
+  const double n = std::min({c.r, c.g, c.b}), x = std::max({c.r, c.g, c.b});
+  for (double* v : {&c.r, &c.g, &c.b}) {
+    if (n < 0.0) *v = l + (*v - l) * l / (l - n);
+    if (x > 1.0) *v = l + (*v - l) * (1.0 - l) / (x - l);
+  }
+  return c;
+}
+Rgb SetLum(Rgb c, double l) {
+  const double d = l - Lum(c);
+  return ClipColour({c.r + d, c.g + d, c.b + d});
+}
+double Sat(const Rgb& c) {
+  return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+}
+Rgb SetSat(Rgb c, double s) {
+  double* v[3] = {&c.r, &c.g, &c.b};
+  std::sort(v, v + 3, [](const double* x, const double* y) { return *x < *y; });
+  if (*v[2] > *v[0]) {
+    *v[1] = (*v[1] - *v[0]) * s / (*v[2] - *v[0]);
+    *v[2] = s;
+  } else {
+    *v[1] = *v[2] = 0.0;
+  }
+  *v[0] = 0.0;
+  return c;
+}
+
+Rgb BlendColour(int mode, const Rgb& b, const Rgb& s) {
+  switch (mode) {
+    case kBlendLegacyHue:
+    case kBlendHue: return SetLum(SetSat(s, Sat(b)), Lum(b));
+    case kBlendLegacySaturation:
+    case kBlendSaturation: return SetLum(SetSat(b, Sat(s)), Lum(b));
+    case kBlendLegacyColor:
+    case kBlendColor: return SetLum(s, Lum(b));
+    case kBlendLegacyLuminosity:
+    case kBlendLightness: return SetLum(b, Lum(s));
+    default:
+      return {BlendChannel(mode, b.r, s.r), BlendChannel(mode, b.g, s.g),
+              BlendChannel(mode, b.b, s.b)};
+  }
+}
+
+// A layer pixel merged onto the pixel below by the layer's blend mode: where the pixel below
+// is transparent the layer shows as it is, elsewhere its colour is the blend's; then "over".
+TColor32 BlendLayerPixel(TColor32 layer, TColor32 below, int mode) {
+  if (mode == kBlendNormal || mode == kBlendDissolve || mode > kBlendLightness) {
+    return BlendOver(layer, below);
+  }
+  const unsigned sa = AlphaOf(layer);
+  if (sa == 0) return below;
+  const double da = AlphaOf(below) / 255.0;
+  const Rgb s{RedOf(layer) / 255.0, GreenOf(layer) / 255.0, BlueOf(layer) / 255.0};
+  const Rgb b{RedOf(below) / 255.0, GreenOf(below) / 255.0, BlueOf(below) / 255.0};
+  const Rgb mixed = BlendColour(mode, b, s);
+  const auto channel = [&](double sc, double mc) {
+    const double v = (1.0 - da) * sc + da * mc;
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+  };
+  const TColor32 blended = Color32(channel(s.r, mixed.r), channel(s.g, mixed.g),
+                                   channel(s.b, mixed.b), static_cast<std::uint8_t>(sa));
+  return BlendOver(blended, below);
 }
 
 void MergeLayer(TByteReader& in, const PspImage& img, const PspBlock& b, TBitmap32& canvas) {
@@ -298,7 +426,7 @@ void MergeLayer(TByteReader& in, const PspImage& img, const PspBlock& b, TBitmap
       TColor32 c = source.At(x, y);
       const unsigned a = AlphaOf(c) * static_cast<unsigned>(layer.opacity) / 255;
       c = (c & 0x00FFFFFFu) | (TColor32{a} << 24);
-      row[x] = BlendOver(c, row[x]);
+      row[x] = BlendLayerPixel(c, row[x], layer.blend);
     }
   }
 }

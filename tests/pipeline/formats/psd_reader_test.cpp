@@ -235,5 +235,62 @@ TEST(PsdReader, TransparentSampleKeepsItsAlpha) {
   EXPECT_EQ(pic.Pixel(50, 50), Color32(255, 0, 0));
 }
 
+// The colour-mode fixtures (tests/data/psd/make_fixtures.py) hold this 4 x 2 picture.
+TBitmap32 ModeFixturePicture() {
+  return Picture({{Color32(255, 0, 0), Color32(0, 255, 0), Color32(0, 0, 255),
+                   Color32(255, 255, 255)},
+                  {Color32(0, 0, 0), Color32(51, 102, 153), Color32(200, 150, 100),
+                   Color32(128, 128, 128)}});
+}
+
+TBitmap32 ModeFixtureGrey() {
+  const std::uint8_t g[8] = {0, 255, 85, 170, 17, 238, 128, 51};
+  TBitmap32 pic(4, 2);
+  for (int i = 0; i < 8; ++i) pic.Pixel(i % 4, i / 4) = Color32(g[i], g[i], g[i]);
+  return pic;
+}
+
+TEST(PsdReader, LabMultichannelDuotoneAndSpotColours) {
+  // A blank CMYK composite under one spot ink of colour (0, 120, 191), printed as a
+  // transparent ink over it.
+  const TBitmap32 spot =
+      Picture({{Color32(255, 255, 255), Color32(0, 120, 191), Color32(128, 188, 223),
+                Color32(255, 255, 255)},
+               {Color32(0, 120, 191), Color32(255, 255, 255), Color32(64, 154, 207),
+                Color32(255, 255, 255)}});
+  struct Case {
+    const char* file;
+    TBitmap32 expected;
+    int tolerance;
+  };
+  const Case cases[] = {
+      // 8-bit Lab moves saturated colours at the edge of sRGB by several steps.
+      {"lab_8.psd", ModeFixturePicture(), 12},
+      {"lab_16.psd", ModeFixturePicture(), 2},
+      {"multichannel_3.psd", ModeFixturePicture(), 0},
+      {"multichannel_1.psd", ModeFixtureGrey(), 0},
+      {"duotone_8.psd", ModeFixtureGrey(), 0},
+      {"cmyk_spot.psd", spot, 1},
+  };
+  const std::string dir = std::string(SHRINKWELL_TEST_DATA) + "/psd/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TBitmap32 pic;
+    ASSERT_NO_THROW(ReadPsdFile(dir + c.file, pic));
+    EXPECT_TRUE(SamePixels(pic, c.expected, c.tolerance));
+  }
+}
+
+TEST(PsdReader, ThirtyTwoBitLinearLightMatchesTheSixteenBitFile) {
+  // Photoshop's 32-bit mode keeps linear light; the same picture saved at 16 bits is
+  // gamma-encoded.
+  const std::string dir = std::string(SHRINKWELL_TEST_DATA) + "/psd/";
+  TBitmap32 deep, sixteen;
+  ASSERT_NO_THROW(ReadPsdFile(dir + "32bit5x5.psd", deep));
+  ReadPsdFile(dir + "16bit5x5.psd", sixteen);
+  ASSERT_EQ(sixteen.Width(), 5);
+  EXPECT_TRUE(SamePixels(deep, sixteen, 2));
+}
+
 }  // namespace
 }  // namespace sw

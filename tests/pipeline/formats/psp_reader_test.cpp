@@ -66,10 +66,11 @@ Bytes Channel(int bitmapType, int channelType, int width, const std::vector<Byte
   return Block(5, body);
 }
 
-Bytes Header(int width, int height, int compression, int bitDepth = 24) {
+// major 6 is Paint Shop Pro 8's format, 10 that of Paint Shop Pro X2.
+Bytes Header(int width, int height, int compression, int bitDepth = 24, int major = 6) {
   Bytes f(32, 0);
   std::memcpy(f.data(), "Paint Shop Pro Image File\n\x1a", 27);
-  PutLE(f, 6, 2);  // Paint Shop Pro 8
+  PutLE(f, major, 2);
   PutLE(f, 0, 2);
   Bytes attributes;
   PutLE(attributes, 46, 4);
@@ -96,6 +97,9 @@ struct Layer {
   bool visible = true;
   TColor32 colour;          // the whole layer is one colour
   std::vector<Bytes> mask;  // transparency rows, empty for none
+  int blend = 0;            // blend mode
+  bool extension = false;   // a layer extension sub-block before the bitmap chunk, as
+                            // format version 10 writes it
 };
 
 Bytes LayerBlock(const Layer& l, int compression) {
@@ -107,12 +111,13 @@ Bytes LayerBlock(const Layer& l, int compression) {
   for (int v : {l.x, l.y, l.x + l.width, l.y + l.height, 0, 0, l.width, l.height})
     PutLE(info, v, 4);
   info.push_back(static_cast<std::uint8_t>(l.opacity));
-  info.push_back(0);
+  info.push_back(static_cast<std::uint8_t>(l.blend));
   info.push_back(l.visible ? 1 : 0);
   Bytes body;
   body.reserve(info.size() + 16);  // also keeps GCC 12 from a false overflow warning
   PutLE(body, info.size() + 4, 4);
   Append(body, info);
+  if (l.extension) Append(body, Block(33, Bytes{8, 0, 0, 0, 1, 2, 3, 4}));
   PutLE(body, 8, 4);
   PutLE(body, l.mask.empty() ? 1 : 2, 2);
   PutLE(body, l.mask.empty() ? 3 : 4, 2);
@@ -230,6 +235,92 @@ TEST(PspReader, OlderVersionsLoadWithTheRightSizeAndPlausibleColours) {
   }
   EXPECT_EQ(bwColours, (std::set<TColor32>{Color32(0, 0, 0), Color32(255, 255, 255)}));
   EXPECT_GT(greyColours.size(), 100u);
+}
+
+TEST(PspReader, Version10FileLooksLikeItsFlattenedReference) {
+  // Written by Paint Shop Pro at format version 10; the reference is the composite picture
+  // the program saved in the same file (a JPEG thumbnail at full size).
+  TBitmap32 pic, expected;
+  ASSERT_NO_THROW(ReadPspFile(kDir + "v10_exiftool.psp", pic));
+  ReadPngFile(kDir + "expected/v10_exiftool_composite.png", expected);
+  EXPECT_TRUE(SamePixels(pic, expected, 3));
+}
+
+TEST(PspReader, Version10LayersWithExtensionSubBlocksMerge) {
+  for (int compression : {0, 1, 2}) {
+    SCOPED_TRACE(compression);
+    Bytes file = Header(3, 2, compression, 24, 10);
+    Bytes layers;
+    Layer bottom{0, 0, 3, 2};
+    bottom.colour = Color32(10, 20, 30);
+    bottom.extension = true;
+    Layer top{1, 0, 2, 2};
+    top.colour = Color32(200, 150, 100);
+    top.extension = true;
+    top.mask = {Bytes{255, 0}, Bytes{128, 255}};
+    Append(layers, LayerBlock(bottom, compression));
+    Append(layers, LayerBlock(top, compression));
+    Append(file, Block(3, layers));
+    const TColor32 b = Color32(10, 20, 30), t = Color32(200, 150, 100);
+    EXPECT_TRUE(SamePixels(Load(file), Picture({{b, t, b}, {b, BlendOver(0x80C89664u, b), t}}),
+                           1));
+  }
+}
+
+TEST(PspReader, BlendModesApplyWhenLayersAreMerged) {
+  struct Case {
+    int mode;
+    const char* name;
+    TColor32 below, layer, expected;
+  };
+  const TColor32 a = Color32(200, 100, 50), b = Color32(100, 150, 250);
+  const TColor32 c = Color32(20, 40, 60), d = Color32(240, 200, 10);
+  const Case cases[] = {
+      {0, "normal", a, b, b},
+      {1, "darken", a, b, Color32(100, 100, 50)},
+      {2, "lighten", a, b, Color32(200, 150, 250)},
+      {7, "multiply", a, b, Color32(78, 59, 49)},
+      {7, "multiply", c, d, Color32(19, 31, 2)},
+      {8, "screen", a, b, Color32(222, 191, 251)},
+      {10, "overlay", a, b, Color32(188, 118, 98)},
+      {10, "overlay", c, d, Color32(38, 63, 5)},
+      {11, "hard light", a, b, Color32(157, 127, 247)},
+      {11, "hard light", c, d, Color32(227, 162, 5)},
+      {12, "soft light", a, b, Color32(191, 111, 111)},
+      {12, "soft light", c, d, Color32(58, 74, 18)},
+      {13, "difference", a, b, Color32(100, 50, 200)},
+      {14, "dodge", a, b, Color32(255, 243, 255)},
+      {15, "burn", a, b, Color32(115, 0, 46)},
+      {16, "exclusion", a, b, Color32(143, 132, 202)},
+      // Colour keeps the luminosity below, luminosity keeps the colour below.
+      {19, "colour", Color32(128, 128, 128), Color32(255, 0, 0), Color32(255, 74, 74)},
+      {20, "lightness", Color32(255, 0, 0), Color32(128, 128, 128), Color32(255, 74, 74)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Bytes file = Header(2, 1, 0, 24, 10);
+    Layer bottom{0, 0, 2, 1};
+    bottom.colour = k.below;
+    Layer top{0, 0, 1, 1};  // the second pixel keeps the colour below
+    top.colour = k.layer;
+    top.blend = k.mode;
+    Bytes layers = LayerBlock(bottom, 0);
+    Append(layers, LayerBlock(top, 0));
+    Append(file, Block(3, layers));
+    EXPECT_TRUE(SamePixels(Load(file), Picture({{k.expected, k.below}}), 1));
+  }
+  // At half opacity the blend result is mixed half and half with what lies below.
+  Bytes file = Header(1, 1, 0, 24, 10);
+  Layer bottom{0, 0, 1, 1};
+  bottom.colour = a;
+  Layer top{0, 0, 1, 1};
+  top.colour = b;
+  top.blend = 7;
+  top.opacity = 128;
+  Bytes layers = LayerBlock(bottom, 0);
+  Append(layers, LayerBlock(top, 0));
+  Append(file, Block(3, layers));
+  EXPECT_TRUE(SamePixels(Load(file), Picture({{Color32(139, 79, 49)}}), 1));
 }
 
 }  // namespace
