@@ -142,12 +142,16 @@ int main(int argc, char** argv) {
       dialog.resize(900, 480);
       dialog.setDirectory(QString::fromStdString(pictures.string()));
       dialog.show();
+      // The file list fills from a background thread; a file is selected once it is listed.
+      const auto settle = [] {
+        for (int i = 0; i < 40; ++i) {
+          QCoreApplication::processEvents();
+          QThread::msleep(25);
+        }
+      };
+      settle();
       dialog.selectFile(QString::fromStdString((pictures / "Bridge at dusk.jpg").string()));
-      // The file list fills from a background thread.
-      for (int i = 0; i < 40; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(25);
-      }
+      settle();
       Save(dialog, folder, "add_files_preview.png");
     }
 

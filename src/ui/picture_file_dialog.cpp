@@ -1,8 +1,10 @@
 #include "ui/picture_file_dialog.h"
 
+#include <QAbstractItemView>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
 
@@ -39,6 +41,14 @@ TPictureFileDialog::TPictureFileDialog(QWidget* parent, const QString& filter)
     grid->addWidget(Preview, 0, grid->columnCount(), grid->rowCount(), 1, Qt::AlignTop);
   }
   connect(this, &QFileDialog::currentChanged, this, &TPictureFileDialog::ShowPreview);
+  // A selection made by keyboard or by selectFile need not move the current item: the
+  // preview follows the selection of the file views too.
+  for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+    if (view->objectName() != "listView" && view->objectName() != "treeView") continue;
+    if (view->selectionModel() == nullptr) continue;
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ShowPreview(selectedFiles().value(0)); });
+  }
 }
 
 QStringList TPictureFileDialog::GetOpenFileNames(QWidget* parent, const QString& filter) {
