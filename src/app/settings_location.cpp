@@ -30,7 +30,7 @@ bool Writable(const std::string& folder) { return ::access(folder.c_str(), W_OK)
 }  // namespace
 
 std::string UserSettingsFolder() {
-  // The base directory specification ignores relative paths in XDG_CONFIG_HOME.
+  // A relative XDG_CONFIG_HOME is not used, as freedesktop.org asks.
   std::string config = Environment("XDG_CONFIG_HOME");
   if (config.empty() || config.front() != '/') {
     const std::string home = HomeFolder();

@@ -232,12 +232,8 @@ struct LayerInfo {
   std::size_t channelsStart = 0;
 };
 
-// Layer info of format version 3: fixed-size fields with a 256-byte name.
-LayerInfo ReadLayerInfoV3(TByteReader& in, const PspBlock& b) {
-  in.Seek(b.start + 256);
-  LayerInfo layer;
-  // Version 3 knows normal (0) and floating selection (1) layers; both are raster.
-  layer.type = in.U8() <= 1 ? 1 : 0;
+// The fields every format version shares, from the picture rectangle to the blend mode.
+void ReadLayerPlacement(TByteReader& in, LayerInfo& layer) {
   layer.x = in.S32LE();
   layer.y = in.S32LE();
   in.Skip(8);
@@ -247,6 +243,15 @@ LayerInfo ReadLayerInfoV3(TByteReader& in, const PspBlock& b) {
   layer.bottom = in.S32LE();
   layer.opacity = in.U8();
   layer.blend = in.U8();
+}
+
+// Layer info of format version 3: fixed-size fields with a 256-byte name.
+LayerInfo ReadLayerInfoV3(TByteReader& in, const PspBlock& b) {
+  in.Seek(b.start + 256);
+  LayerInfo layer;
+  // Version 3 knows normal (0) and floating selection (1) layers; both are raster.
+  layer.type = in.U8() <= 1 ? 1 : 0;
+  ReadLayerPlacement(in, layer);
   layer.visible = in.U8() != 0;
   // Bitmap and channel counts end the info; the channel sub-blocks follow.
   layer.channelsStart = b.start + std::max<std::size_t>(b.initialLength, 375);
@@ -259,15 +264,7 @@ LayerInfo ReadLayerInfo(TByteReader& in, const PspBlock& b) {
   in.Skip(in.U16LE());  // name
   LayerInfo layer;
   layer.type = in.U8();
-  layer.x = in.S32LE();
-  layer.y = in.S32LE();
-  in.Skip(8);
-  layer.left = in.S32LE();
-  layer.top = in.S32LE();
-  layer.right = in.S32LE();
-  layer.bottom = in.S32LE();
-  layer.opacity = in.U8();
-  layer.blend = in.U8();
+  ReadLayerPlacement(in, layer);
   layer.visible = (in.U8() & 1) != 0;
   if (infoSize > b.end - b.start) in.Fail("damaged PSP layer");
   // The bitmap chunk and any extension sub-block follow; ReadChannels passes over them.

@@ -68,7 +68,7 @@ def multichannel():
 
 
 def duotone():
-    # The duotone specification is opaque to readers; the one channel is shown as grey.
+    # The duotone ink data is opaque to readers; the one channel is shown as grey.
     write_psd('duotone_8.psd', 8, 8, [GREY], colour_mode_data=b'\0\1' + b'\0' * 38)
 
 
