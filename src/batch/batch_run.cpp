@@ -39,7 +39,7 @@ class TJobPool {
   TJobPool& operator=(const TJobPool&) = delete;
 
   // Waits for the file at index (calling idle about every 20 ms) and takes its result; a
-  // job's error is thrown here.
+  // job's error is thrown here, and the pool goes on with the files after it.
   JobResult Take(int index, const std::function<void()>& idle) {
     std::unique_lock lock(mutex_);
     while (!slots_[static_cast<std::size_t>(index)].done) {
@@ -101,6 +101,27 @@ class TJobPool {
   std::vector<std::thread> workers_;
 };
 
+// The reason of a failed file, naming it: the readers' texts name their file already, other
+// errors do not. Line breaks of a report ("\r") become spaces.
+QString FailureReason(const QString& source, const QString& what) {
+  QString reason = what;
+  reason.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
+  if (reason.contains(source)) return reason;
+  return QString("\"%1\": %2").arg(source, reason);
+}
+
+QString CurrentFailure(const QString& source) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return FailureReason(source, "not enough memory");
+  } catch (const std::exception& e) {
+    return FailureReason(source, QString::fromUtf8(e.what()));
+  } catch (...) {
+    return FailureReason(source, "unknown error");
+  }
+}
+
 QStringList WarningsOf(const JobResult& job) {
   QStringList list;
   for (const std::string& w : job.warnings) list << QString::fromStdString(w);
@@ -121,6 +142,42 @@ TBatchRun::TBatchRun(QStringList files, JobSettings settings, int threads)
   threads_ = std::clamp(threads, 1, 64);
 }
 
+void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
+                        TBatchListener& listener, BatchFileResult& r) {
+  const QString& source = r.source;
+  r.warnings = WarningsOf(job);
+  if (!job.known) {
+    r.reason = QString("unknown file extension %1").arg(QString::fromStdString(job.extension));
+    return;
+  }
+  if (!job.loaded) {
+    r.reason = "no picture";
+    return;
+  }
+  r.sourceWidth = job.sourceWidth;
+  r.sourceHeight = job.sourceHeight;
+  listener.FileLoaded(r.index, job.sourceWidth, job.sourceHeight,
+                      FileSizeOf(source.toStdString()));
+  r.quality = job.quality;
+  r.width = job.width;
+  r.height = job.height;
+  r.fits = job.fits;
+  r.downscaled = job.downscaled;
+  listener.Waiting();
+  r.destination = destinations.Name(source, r.reason);
+  if (r.destination.isEmpty()) return;
+  EnsureFileFolder(r.destination);
+  QString why;
+  if (!WriteReplacing(job.jpeg, r.destination, &why)) {
+    r.status = BatchFileResult::Status::Failed;
+    r.reason = QString("\"%1\": cannot be written: %2").arg(r.destination, why);
+    return;
+  }
+  r.status = BatchFileResult::Status::Converted;
+  r.bytes = job.Size();
+  destinations.Written(source, r.destination);
+}
+
 BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& listener) {
   BatchSummary summary;
   summary.listed = static_cast<int>(files_.size());
@@ -128,41 +185,17 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
   TJobPool pool(files_, settings_, std::min(threads_, summary.listed));
   const std::function<void()> idle = [&listener] { listener.Waiting(); };
   for (int i = 0; i < summary.listed; ++i) {
-    const JobResult job = pool.Take(i, idle);
     BatchFileResult r;
     r.index = i;
     r.source = files_[i];
-    r.warnings = WarningsOf(job);
-    if (!job.known) {
-      r.reason = QString("unknown file extension %1").arg(QString::fromStdString(job.extension));
-    } else if (!job.loaded) {
-      r.reason = "no picture";
-    } else {
-      r.sourceWidth = job.sourceWidth;
-      r.sourceHeight = job.sourceHeight;
-      listener.FileLoaded(i, job.sourceWidth, job.sourceHeight,
-                          FileSizeOf(files_[i].toStdString()));
-      r.quality = job.quality;
-      r.width = job.width;
-      r.height = job.height;
-      r.fits = job.fits;
-      r.downscaled = job.downscaled;
-      listener.Waiting();
-      r.destination = destinations.Name(files_[i], r.reason);
-      if (!r.destination.isEmpty()) {
-        EnsureFileFolder(r.destination);
-        QString why;
-        if (WriteReplacing(job.jpeg, r.destination, &why)) {
-          r.status = BatchFileResult::Status::Converted;
-          r.bytes = job.Size();
-          ++summary.converted;
-          destinations.Written(files_[i], r.destination);
-        } else {
-          r.status = BatchFileResult::Status::Failed;
-          r.reason = "cannot be written: " + why;
-        }
-      }
+    try {
+      Deliver(pool.Take(i, idle), destinations, listener, r);
+    } catch (...) {
+      r.status = BatchFileResult::Status::Failed;
+      r.reason = CurrentFailure(files_[i]);
     }
+    if (r.status == BatchFileResult::Status::Converted) ++summary.converted;
+    if (r.status == BatchFileResult::Status::Failed) ++summary.failed;
     listener.FileDone(r);
     listener.Waiting();
     if (StopRequested()) {

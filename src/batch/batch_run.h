@@ -54,6 +54,7 @@ class TBatchListener {
 struct BatchSummary {
   int listed = 0;
   int converted = 0;
+  int failed = 0;  // files that could not be read, converted or written
   bool stopped = false;  // ended early by RequestStop
 };
 
@@ -66,8 +67,8 @@ class TBatchRun {
   // threads: 0 for one per processor.
   TBatchRun(QStringList files, JobSettings settings, int threads = 0);
 
-  // Runs the list. A job's error (a damaged picture, for instance) ends the run at that file:
-  // the files before it are done, the error propagates.
+  // Runs the list. A file that cannot be converted or written (a damaged picture, a full
+  // disk) is reported as Failed with its reason, and the run goes on with the next file.
   BatchSummary Run(TBatchDestinations& destinations, TBatchListener& listener);
 
   // Safe from any thread (and a signal handler): the run ends after the file it delivers
@@ -78,6 +79,10 @@ class TBatchRun {
   int Threads() const { return threads_; }
 
  private:
+  // Turns one finished job into its file and result; errors propagate to the caller.
+  static void Deliver(const JobResult& job, TBatchDestinations& destinations,
+                      TBatchListener& listener, BatchFileResult& r);
+
   QStringList files_;
   JobSettings settings_;
   int threads_;

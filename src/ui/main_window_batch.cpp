@@ -69,7 +69,8 @@ class TWindowDestinations : public TBatchDestinations {
 // between files (Escape stops the run after the file it finishes next).
 class TWindowListener : public TBatchListener {
  public:
-  TWindowListener(TForm1& form, TBatchRun& run) : form_(form), run_(run) {}
+  TWindowListener(TForm1& form, TBatchRun& run, bool unattended)
+      : form_(form), run_(run), unattended_(unattended) {}
   void FileLoaded(int index, int width, int height, std::int64_t sourceBytes) override {
     // Entries removed while the run let events through are not there to fill.
     QTreeWidgetItem* item = form_.lvFiles->topLevelItem(index);
@@ -80,6 +81,10 @@ class TWindowListener : public TBatchListener {
   void FileDone(const BatchFileResult& result) override {
     if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
       ReportError(Str1 + result.source.mid(result.source.lastIndexOf('.')).toUpper());
+    }
+    if (result.status == BatchFileResult::Status::Failed) {
+      failures << result.reason;
+      if (unattended_) std::fprintf(stderr, "%s\n", result.reason.toLocal8Bit().constData());
     }
     if (result.status == BatchFileResult::Status::Converted) {
       form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
@@ -95,11 +100,13 @@ class TWindowListener : public TBatchListener {
     if (form_.AbortRequested) run_.RequestStop();
   }
 
-  int overLimit = 0;  // converted files over the size limit
+  int overLimit = 0;    // converted files over the size limit
+  QStringList failures;  // the reasons of the files that failed, in list order
 
  private:
   TForm1& form_;
   TBatchRun& run_;
+  bool unattended_;  // failures go to standard error as they happen
 };
 
 }  // namespace
@@ -142,13 +149,15 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   const JobSettings settings = ReadJobSettings();
   TBatchRun run(Files(), settings, settings.main.threads);
   TWindowDestinations destinations(options, *lvFiles);
-  TWindowListener listener(*this, run);
+  const bool unattended = frmRessource_->GetParam("/Auto") == "1";
+  TWindowListener listener(*this, run, unattended);
   const BatchSummary summary = run.Run(destinations, listener);
   batchConverted_ = summary.converted;
   batchOverLimit_ = listener.overLimit;
-  const QString text = StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%",
-                                           QString::number(summary.converted));
-  if (frmRessource_->GetParam("/Auto") == "1") return;
+  QString text = StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%",
+                                     QString::number(summary.converted));
+  if (unattended) return;
+  if (!listener.failures.isEmpty()) text += "\r\n\r\n" + listener.failures.join("\r\n");
   if (ShowInformation) {
     ShowInformation(Str4, text);
   } else {

@@ -180,14 +180,36 @@ TEST_F(BatchRun, StopEndsTheRunAfterTheFileItCameWith) {
   }
 }
 
-// A damaged file ends the run there: the files before it are written, the error comes out.
-TEST_F(BatchRun, JobErrorEndsTheRunAtThatFile) {
+// A damaged file and a file that cannot be written fail on their own, with reasons naming
+// them; the run goes on with the files after them, with any number of workers.
+TEST_F(BatchRun, FailedFilesAreReportedAndTheRunGoesOn) {
   folder.Write("in/p3.jpg", "not a JPEG");
-  TBatchRun run(files, settings, 4);
-  TRecordingDestinations names(destination, {});
-  TRecordingListener listener;
-  EXPECT_THROW(run.Run(names, listener), Error);
-  EXPECT_EQ(Outputs().size(), 3u);
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove_all(folder.File("out"));
+    std::filesystem::create_directories(folder.File("out/n008.jpg"));  // p1's name: a folder
+    TBatchRun run(files, settings, threads);
+    TRecordingDestinations names(destination, {{"n008.jpg", true}});
+    TRecordingListener listener;
+    std::map<int, QString> failed;
+    listener.onDone = [&failed](const BatchFileResult& r) {
+      if (r.status == BatchFileResult::Status::Failed) failed[r.index] = r.reason;
+    };
+    const BatchSummary summary = run.Run(names, listener);
+    EXPECT_EQ(summary.converted, 5);
+    EXPECT_EQ(summary.failed, 2);
+    EXPECT_FALSE(summary.stopped);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_TRUE(failed[1].startsWith("\"" + QString::fromStdString(folder.File("out/n008.jpg")) +
+                                     "\": cannot be written: "))
+        << failed[1].toStdString();
+    EXPECT_TRUE(failed[3].contains(files[3])) << failed[3].toStdString();
+    EXPECT_FALSE(failed[3].contains('\r'));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("out/n008.jpg")));
+    std::filesystem::remove(folder.File("out/n008.jpg"));
+    EXPECT_EQ(Outputs().size(), 5u);
+    EXPECT_EQ(names.counter, 13);  // no name was drawn for the damaged file
+  }
 }
 
 // Nothing is written through a name that another user could have planted: the old fixed work

@@ -135,18 +135,22 @@ TEST_F(BatchProgramTest, TwoRunsAtOnceGiveTheOutputsOfSequentialRuns) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("##TMPCompress##.JPG")));
 }
 
-TEST_F(BatchProgramTest, DamagedFileStopsTheRunWithAnError) {
-  const std::string a = Picture("a.jpg", 1);
+// A damaged third file of ten: the other nine are converted, the error stream names the
+// damaged one, and the run ends with status 1.
+TEST_F(BatchProgramTest, DamagedFileFailsAloneAndTheRunGoesOn) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 10; ++i) {
+    files.push_back(i == 2 ? folder.File("pics/bad.jpg") : Picture("p" + std::to_string(i) + ".jpg", i));
+  }
   folder.Write("pics/bad.jpg",
                std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(200, '\x5A'));
-  const std::string c = Picture("c.bmp", 3);
-  ASSERT_TRUE(Run({a, folder.File("pics/bad.jpg"), c}));
-  EXPECT_NE(exitCode, 0);
-  EXPECT_NE(errors.find("bad.jpg"), std::string::npos) << errors;
-  ExpectGoodOutput("Compressed_0041.jpg");
-  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0042.jpg")));
-  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0043.jpg")));
-  EXPECT_EQ(StoredCounter(), 42);  // the options are stored after an error too
+  ASSERT_TRUE(Run(files));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(errors.find(folder.File("pics/bad.jpg")), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\r'), std::string::npos) << errors;
+  for (int n = 41; n < 50; ++n) ExpectGoodOutput("Compressed_00" + std::to_string(n) + ".jpg");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0050.jpg")));
+  EXPECT_EQ(StoredCounter(), 50);
 }
 
 TEST_F(BatchProgramTest, ExistingDestinationIsSkippedWithoutAQuestion) {

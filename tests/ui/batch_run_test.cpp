@@ -147,7 +147,11 @@ TEST_F(BatchRunTest, ReadOnlyDestinationAnsweredYesIsNotCounted) {
   });
   Start();
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n2 Files(s) converted"}));
+  // The final message names the file that could not be written.
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 Files(s) converted\r\n\r\n\"" +
+                                     Pics("comp_b.jpg") + "\": cannot be written: "))
+      << messages[0].toStdString();
   EXPECT_EQ(folder.Read("pics/comp_b.jpg"), "old");
   EXPECT_TRUE(Exists("comp_a.jpg"));
   EXPECT_TRUE(Exists("comp_c.jpg"));
