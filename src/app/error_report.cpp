@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/file_name.h"
 #include "pipeline/error.h"
 
 namespace sw {
@@ -29,10 +30,12 @@ void ReportError(const QString& text) {
     return;
   }
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || Headless()) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    // A file name in the text keeps its bytes, so a script can tell which file it was.
+    std::fprintf(stderr, "%s\n", FileNameBytes(text).c_str());
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                        DisplayFileName(text));
 }
 
 void SetErrorReporter(ErrorReporter reporter) {
@@ -46,7 +49,7 @@ bool RunGuarded(const std::function<void()>& handler) {
   } catch (const ReportedError&) {
     // Said before; the handler still counts as failed.
   } catch (const std::exception& e) {
-    ReportError(QString::fromUtf8(e.what()));
+    ReportError(FileNameFromBytes(e.what()));
   } catch (...) {
     ReportError(QStringLiteral("Unknown error"));
   }

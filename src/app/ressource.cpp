@@ -5,6 +5,7 @@
 #include "app/atomic_file.h"
 #include "app/command_line.h"
 #include "app/error_report.h"
+#include "app/file_name.h"
 #include "app/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/program_folder.h"
@@ -31,13 +32,13 @@ namespace {
 std::vector<std::string> ToStd(const QStringList& list) {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(list.size()));
-  for (const auto& s : list) out.push_back(s.toStdString());
+  for (const auto& s : list) out.push_back(FileNameBytes(s));
   return out;
 }
 
 QStringList FromStd(const std::vector<std::string>& list) {
   QStringList out;
-  for (const auto& s : list) out << QString::fromStdString(s);
+  for (const auto& s : list) out << FileNameFromBytes(s);
   return out;
 }
 

@@ -1,7 +1,5 @@
 #include "batch/batch_run.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/file_name.h"
 #include "batch/destination.h"
 #include "batch/safe_copy.h"
 #include "pipeline/processing/size_search.h"
@@ -75,7 +74,7 @@ class TJobPool {
       }
       TSlot slot;
       try {
-        slot.result = RunJob(files_[index].toStdString(), settings_, JobKind::Batch);
+        slot.result = RunJob(FileNameBytes(files_[index]), settings_, JobKind::Batch);
       } catch (...) {
         slot.error = std::current_exception();
       }
@@ -116,7 +115,7 @@ QString CurrentFailure(const QString& source) {
   } catch (const std::bad_alloc&) {
     return FailureReason(source, "not enough memory");
   } catch (const std::exception& e) {
-    return FailureReason(source, QString::fromUtf8(e.what()));
+    return FailureReason(source, FileNameFromBytes(e.what()));
   } catch (...) {
     return FailureReason(source, "unknown error");
   }
@@ -124,7 +123,7 @@ QString CurrentFailure(const QString& source) {
 
 QStringList WarningsOf(const JobResult& job) {
   QStringList list;
-  for (const std::string& w : job.warnings) list << QString::fromStdString(w);
+  for (const std::string& w : job.warnings) list << FileNameFromBytes(w);
   return list;
 }
 
@@ -157,7 +156,7 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   r.sourceWidth = job.sourceWidth;
   r.sourceHeight = job.sourceHeight;
   listener.FileLoaded(r.index, job.sourceWidth, job.sourceHeight,
-                      FileSizeOf(source.toStdString()));
+                      FileSizeOf(FileNameBytes(source)));
   r.quality = job.quality;
   r.width = job.width;
   r.height = job.height;

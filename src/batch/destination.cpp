@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <climits>
 #include <ctime>
+#include <filesystem>
 
+#include "app/file_name.h"
 #include "app/ini_file.h"
 #include "batch/string_op.h"
 
@@ -36,7 +36,7 @@ void DestinationOptions::Load(const TIniFile& ini) {
   namePrefix = nameCounter = false;
   ApplyRadio(ini.ReadBool(kSection, "DirSource", d.dirSource), dirSource, dirFixed);
   ApplyRadio(ini.ReadBool(kSection, "DirFixed", d.dirFixed), dirFixed, dirSource);
-  destDir = ReadText(ini, "DestDir", d.destDir);
+  destDir = FileNameFromBytes(ini.ReadString(kSection, "DestDir", FileNameBytes(d.destDir)));
   ApplyRadio(ini.ReadBool(kSection, "NamePrefix", d.namePrefix), namePrefix, nameCounter);
   prefix = ReadText(ini, "Prefix", d.prefix);
   suffix = StringOp.ReplaceAll(ReadText(ini, "Suffix", d.suffix), "#SP", " ");
@@ -50,7 +50,7 @@ void DestinationOptions::Load(const TIniFile& ini) {
 void DestinationOptions::Save(TIniFile& ini) const {
   ini.WriteBool(kSection, "DirSource", dirSource);
   ini.WriteBool(kSection, "DirFixed", dirFixed);
-  ini.WriteString(kSection, "DestDir", destDir.toStdString());
+  ini.WriteString(kSection, "DestDir", FileNameBytes(destDir));
   ini.WriteBool(kSection, "NamePrefix", namePrefix);
   ini.WriteString(kSection, "Prefix", prefix.toStdString());
   ini.WriteString(kSection, "Suffix", StringOp.ReplaceAll(suffix, " ", "#SP").toStdString());
@@ -106,7 +106,7 @@ QString DestinationPath(const DestinationOptions& o, const QString& source, int&
 
 void CopyFileDate(const QString& source, const QString& dest) {
   struct stat st {};
-  if (stat(QFile::encodeName(source).constData(), &st) != 0) return;
+  if (stat(FileNameBytes(source).c_str(), &st) != 0) return;
   std::tm local {};
   const time_t t = st.st_mtim.tv_sec;
   if (localtime_r(&t, &local) == nullptr) return;
@@ -116,15 +116,16 @@ void CopyFileDate(const QString& source, const QString& dest) {
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = t - (((t % 2) + 2) % 2);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  const int fd = open(QFile::encodeName(dest).constData(), O_WRONLY | O_CLOEXEC);
+  const int fd = open(FileNameBytes(dest).c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return;
   futimens(fd, times);
   close(fd);
 }
 
 void EnsureFileFolder(const QString& path) {
-  const QString folder = FolderPart(path);
-  if (!folder.isEmpty() && !QDir(folder).exists()) QDir().mkpath(folder);
+  const std::string folder = FileNameBytes(FolderPart(path));
+  std::error_code ignored;  // the write that follows reports a folder that cannot be made
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
 }
 
 }  // namespace sw

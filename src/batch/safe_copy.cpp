@@ -2,19 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "app/atomic_file.h"
+#include "app/file_name.h"
 #include "pipeline/formats/file_bytes.h"
 
 namespace sw {
 namespace {
 
 bool StatFile(const QString& path, struct stat& st) {
-  return stat(QFile::encodeName(path).constData(), &st) == 0;
+  return stat(FileNameBytes(path).c_str(), &st) == 0;
 }
 
 // Why an existing dest may not be replaced; "" when it may. Only a regular file whose
@@ -57,7 +57,7 @@ bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason
   if (bytes.empty()) return Fail(reason, "the converted picture is empty");
   const QString refusal = ReplaceRefusal(dest);
   if (!refusal.isEmpty()) return Fail(reason, refusal);
-  const std::string path = QFile::encodeName(dest).toStdString();
+  const std::string path = FileNameBytes(dest);
   CleanFolderOnce(path.substr(0, path.rfind('/') + 1));
   std::string why;
   if (!ReplaceFileContent(path, bytes, why)) return Fail(reason, QString::fromStdString(why));
@@ -67,7 +67,7 @@ bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason
 bool CopyReplacing(const QString& source, const QString& dest, QString* reason) {
   std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!ReadFileBytes(QFile::encodeName(source).toStdString(), bytes, kMaxWholeFileBytes, &why)) {
+  if (!ReadFileBytes(FileNameBytes(source), bytes, kMaxWholeFileBytes, &why)) {
     return Fail(reason, QString::fromStdString(why));
   }
   return WriteReplacing(

@@ -1,5 +1,7 @@
 #include "ui/convert_options.h"
 
+#include <sys/stat.h>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
+#include "app/file_name.h"
 #include "app/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/program_folder.h"
@@ -95,7 +98,7 @@ void SetRadioPair(QButtonGroup* group, QRadioButton* first, bool firstOn, QRadio
 
 // Unattended runs without a screen tell what they skipped here; nobody reads a window.
 void Notice(const QString& text) {
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  std::fprintf(stderr, "%s\n", FileNameBytes(text).c_str());
 }
 
 }  // namespace
@@ -290,8 +293,8 @@ QString TfrmConvertOpt::BuildDestinationName(const QString& source, const QStrin
     Notice(QString("\"%1\": is the source file itself; skipped").arg(path));
     return QString();
   }
-  const QFileInfo info(path);
-  if (!info.exists() || info.isDir()) return path;
+  struct stat st {};
+  if (stat(FileNameBytes(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return path;
   return MayReplace(path) ? path : QString();
 }
 

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "app/file_name.h"
 #include "app/ini_file.h"
 
 namespace sw {
@@ -30,7 +31,7 @@ QString TFileNameDelegate::NameThenFolder(const QString& path) {
 }
 
 QString TFileNameDelegate::displayText(const QVariant& value, const QLocale&) const {
-  return NameThenFolder(value.toString());
+  return NameThenFolder(DisplayFileName(value.toString()));
 }
 
 bool TFileNameDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
@@ -38,7 +39,8 @@ bool TFileNameDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   if (event->type() != QEvent::ToolTip || !index.isValid()) {
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   }
-  QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+  QToolTip::showText(event->globalPos(), DisplayFileName(index.data(Qt::DisplayRole).toString()),
+                     view);
   return true;
 }
 
@@ -67,7 +69,7 @@ QStringList TFileListView::DroppedFiles(const QMimeData& data, Qt::DropActions a
   if (!(actions & (Qt::CopyAction | Qt::LinkAction))) return names;
   for (const QUrl& url : data.urls()) {
     if (!url.isLocalFile()) continue;
-    names << url.toLocalFile();  // folders too: the list adds the pictures below them
+    names << FileNameFromUrl(url);  // folders too: the list adds the pictures below them
   }
   return names;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/file_name.h"
 #include "app/ini_file.h"
 #include "app/start_options.h"
 #include "ui/about.h"
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
   sw::TApplication::setWindowIcon(icon);
   sw::TfrmAbout splash;  // stays, hidden, until the program ends
   splash.ShowAsSplash();
-  auto form = std::make_unique<sw::TForm1>();
+  // Qt decodes the command line as text; file names are bytes, so the window gets them as
+  // they were typed.
+  QStringList commandLine;
+  for (int i = 0; i < argc; ++i) commandLine << sw::FileNameFromBytes(argv[i]);
+  auto form = std::make_unique<sw::TForm1>(commandLine);
   sw::CloseOnTermination(form.get());
   form->show();
   const int status = app.exec();

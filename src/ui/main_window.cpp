@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <QAction>
 #include <QApplication>
@@ -26,6 +28,7 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
+#include "app/file_name.h"
 #include "app/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/options.h"
@@ -481,31 +484,32 @@ void TForm1::LoadAllSettings() {
 }
 
 void TForm1::AddFiles(const QStringList& names) {
-  // Paths already listed, without regard to case; a set, so that large folders add quickly.
+  // Paths already listed, exactly as they are: "a.jpg" and "A.jpg" are two files. A set, so
+  // that large folders add quickly.
   QSet<QString> listed;
   for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
-    listed.insert(lvFiles->topLevelItem(i)->text(0).toCaseFolded());
+    listed.insert(lvFiles->topLevelItem(i)->text(0));
   }
   const auto add = [this, &listed](const QString& name, const QString& subFolder) {
-    if (!IsSupportedExtension(UpperExtension(name.toStdString()))) return;
-    const QString key = name.toCaseFolded();
-    if (listed.contains(key)) return;
-    listed.insert(key);
+    if (!IsSupportedExtension(UpperExtension(FileNameBytes(name)))) return;
+    if (listed.contains(name)) return;
+    listed.insert(name);
     auto* item = new QTreeWidgetItem(lvFiles, {name, QString(), QString()});
     item->setData(0, kSubFolderRole, subFolder);
     item->setTextAlignment(1, Qt::AlignHCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   };
   for (const QString& name : names) {
-    if (!QFileInfo(name).isDir()) {
+    const std::string bytes = FileNameBytes(name);
+    struct stat st {};
+    if (stat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       add(name, QString());
       continue;
     }
     // A folder brings every picture below it, each with its place below the folder.
     const TWaitCursor wait;
-    for (const FoundPicture& found :
-         PicturesBelow(QFile::encodeName(name).toStdString(), IsSupportedExtension)) {
-      add(QFile::decodeName(found.path.c_str()), QFile::decodeName(found.subFolder.c_str()));
+    for (const FoundPicture& found : PicturesBelow(bytes, IsSupportedExtension)) {
+      add(FileNameFromBytes(found.path), FileNameFromBytes(found.subFolder));
     }
   }
 }

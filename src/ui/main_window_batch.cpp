@@ -11,6 +11,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/error_report.h"
+#include "app/file_name.h"
 #include "app/ressource.h"
 #include "app/size_text.h"
 #include "batch/batch_run.h"
@@ -84,7 +85,7 @@ class TWindowListener : public TBatchListener {
     }
     if (result.status == BatchFileResult::Status::Failed) {
       failures << result.reason;
-      if (unattended_) std::fprintf(stderr, "%s\n", result.reason.toLocal8Bit().constData());
+      if (unattended_) std::fprintf(stderr, "%s\n", FileNameBytes(result.reason).c_str());
     }
     if (result.status == BatchFileResult::Status::Converted) {
       form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
@@ -93,7 +94,9 @@ class TWindowListener : public TBatchListener {
     }
     // What the user should know about the file (a colour profile ignored, the size limit
     // missed) goes to the error stream.
-    for (const QString& warning : result.warnings) std::fprintf(stderr, "%s\n", qPrintable(warning));
+    for (const QString& warning : result.warnings) {
+      std::fprintf(stderr, "%s\n", FileNameBytes(warning).c_str());
+    }
   }
   void Waiting() override {
     QCoreApplication::processEvents();
@@ -161,7 +164,7 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   if (ShowInformation) {
     ShowInformation(Str4, text);
   } else {
-    QMessageBox::information(this, Str4, text);
+    QMessageBox::information(this, Str4, DisplayFileName(text));
   }
 }
 

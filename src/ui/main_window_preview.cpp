@@ -8,6 +8,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/error_report.h"
+#include "app/file_name.h"
 #include "app/ressource.h"
 #include "app/size_text.h"
 #include "batch/job.h"
@@ -35,7 +36,7 @@ JobSettings TForm1::ReadJobSettings() const {
 
 bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
   imgv1->Layers().Clear();  // the decoration windows forget their layers
-  JobResult result = RunJob(fileName.toStdString(), ReadJobSettings(), JobKind::Preview,
+  JobResult result = RunJob(FileNameBytes(fileName), ReadJobSettings(), JobKind::Preview,
                             [this](std::int64_t size, int quality) {
                               ShowResultLabels(size, quality);
                             });
@@ -46,7 +47,7 @@ bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
   if (!result.loaded) return false;
   if (item != nullptr) {
     item->setText(1, QString("%1 x %2").arg(result.sourceWidth).arg(result.sourceHeight));
-    item->setText(2, FormatKB(FileSizeOf(fileName.toStdString())));
+    item->setText(2, FormatKB(FileSizeOf(FileNameBytes(fileName))));
   }
   // The decorations take their geometry from the prepared picture; the view then shows the
   // decoded file under them.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "app/file_name.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "ui/image_view.h"
@@ -69,7 +70,7 @@ QImage TPictureFileDialog::LoadPreview(const QString& fileName, QSize box) {
     QImage image = reader.read();
     if (!image.isNull()) return FitInto(image, box);
   }
-  const std::string name = QFile::encodeName(fileName).toStdString();
+  const std::string name = FileNameBytes(fileName);
   if (!IsSupportedExtension(UpperExtension(name))) return {};
   try {
     TBitmap32 picture;

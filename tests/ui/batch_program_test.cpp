@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <QProcess>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/ini_file.h"
@@ -57,6 +60,22 @@ class BatchProgramTest : public ::testing::Test {
   bool Run(const std::vector<std::string>& files, rlim_t fileSizeLimit = 0) {
     QProcess process;
     Start(process, files, fileSizeLimit);
+    return Finish(process);
+  }
+
+  // Runs a shell command in the program folder, for arguments that must reach the program as
+  // bytes (QProcess passes its arguments as text).
+  bool RunShell(const QString& command) {
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(folder.Path()));
+    process.start("/bin/sh", {"-c", command});
+    return Finish(process);
+  }
+
+  bool Finish(QProcess& process) {
     if (!process.waitForFinished(60000)) {
       process.kill();
       process.waitForFinished();
@@ -222,6 +241,45 @@ TEST_F(BatchProgramTest, FolderWithSubFoldersIsConvertedWhole) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder.File("out/comp_e.jpg")));
     EXPECT_FALSE(std::filesystem::exists(folder.File("out/.hidden")));
+  }
+}
+
+// File names are bytes: a name that is not UTF-8 and names that differ only in case each give
+// their own output, named from the source's bytes, with the source's EXIF and date.
+TEST_F(BatchProgramTest, FileNamesAreTheirBytes) {
+  folder.Write("Shrinkwell.ini",
+               "[Main]\nLanguage=english\nExif=1\n[Destination]\nKeepFileDate=1\n");
+  std::ifstream in(SHRINKWELL_TEST_DATA "/jpeg/Canon_40D.jpg", std::ios::binary);
+  const std::string photo{std::istreambuf_iterator<char>(in), {}};
+  const std::string names[] = {
+      "\xff\xfe",          // no UTF-8 at all
+      "caf\xe9",            // Latin-1
+      "Stra\xc3\x9f" "e",  // UTF-8
+      "a", "A",           // one name in two cases
+  };
+  std::filesystem::create_directories(folder.File("pics"));
+  std::int64_t seconds = 1'600'000'000;
+  for (const std::string& name : names) {
+    folder.Write("pics/" + name + ".jpg", photo);
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.File("pics/" + name + ".jpg").c_str(), times, 0), 0);
+    seconds += 86'400;
+  }
+  // The shell hands the names over as the bytes the folder holds.
+  ASSERT_TRUE(RunShell("exec ./shrinkwell /Auto=1 \"$PWD\"/pics/*"));
+  EXPECT_EQ(exitCode, 0) << errors;
+  seconds = 1'600'000'000;
+  for (const std::string& name : names) {
+    const std::string output = folder.File("pics/comp_" + name + ".jpg");
+    SCOPED_TRACE(QByteArray::fromStdString(output).toPercentEncoding("/").toStdString());
+    struct stat st {};
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, seconds);
+    seconds += 86'400;
+    EXPECT_NE(folder.Read("pics/comp_" + name + ".jpg").find("Canon EOS 40D"), std::string::npos);  // the EXIF came along
+    TBitmap32 decoded;
+    ASSERT_NO_THROW(ReadJpegFile(&decoded, output));
+    EXPECT_EQ(decoded.Width(), 100);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "../qstring_printer.h"
+#include "app/file_name.h"
 #include "app/ini_file.h"
 #include "main_window_fixture.h"
 #include "pipeline/formats/format_table.h"
@@ -39,11 +40,15 @@ void WritePhoto(const std::string& file, int width, int height) {
   WriteJpegFile(b, file, 95);
 }
 
-// What a file manager's drop hands to the list.
+// What a file manager's drop hands to the list: URLs whose escapes are the names' bytes.
 void Drop(TForm1& f, const QStringList& paths, Qt::DropActions actions = Qt::CopyAction) {
   QMimeData mime;
   QList<QUrl> urls;
-  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  for (const QString& p : paths) {
+    const std::string bytes = FileNameBytes(p);
+    urls << QUrl::fromEncoded("file://" + QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                              .toPercentEncoding("/"));
+  }
   mime.setUrls(urls);
   f.AddFiles(TFileListView::DroppedFiles(mime, actions));
 }
@@ -61,24 +66,29 @@ void TypeAndLeave(TFnpNumericEdit* field, const QString& text, QWidget* elsewher
 TEST_F(MainWindow, AddsDropsAndDeletesFiles) {
   TForm1& f = Start();
   folder.Write("sub/x.jpg", "");
+  folder.Write("sub/X.jpg", "");                 // names differing in case are two files
+  folder.Write("sub/\xff\xfe.jpg", "");           // a name that is not UTF-8
+  const QString odd = FileNameFromBytes(folder.File("odd\xe9.png"));
   f.AddFiles({Path("a.jpg"), Path("b.PNG"), Path("c.xyz"), Path("A.JPG"), Path("noext")});
   folder.Write("folder.jpg/y.jpg", "");  // a folder with a picture's name
-  Drop(f, {Path("sub"), Path("folder.jpg"), Path("d.bmp"), Path("e.txt"), Path("B.png")});
+  Drop(f, {Path("sub"), Path("folder.jpg"), Path("d.bmp"), Path("e.txt"), Path("a.jpg"), odd});
   Drop(f, {Path("moved.jpg")}, Qt::MoveAction);  // only copy and link drops count
-  // Dropped folders bring the pictures below them.
-  EXPECT_EQ(f.Files().join("|").toStdString(),
-            QStringList({Path("a.jpg"), Path("b.PNG"), Path("sub/x.jpg"), Path("folder.jpg/y.jpg"),
-                         Path("d.bmp")})
-                .join("|")
-                .toStdString());
+  // Dropped folders bring the pictures below them; a name already listed is not added again.
+  const QString sub = FileNameFromBytes(folder.File("sub/\xff\xfe.jpg"));
+  EXPECT_EQ(f.Files(), QStringList({Path("a.jpg"), Path("b.PNG"), Path("A.JPG"), Path("sub/X.jpg"),
+                                    Path("sub/x.jpg"), sub, Path("folder.jpg/y.jpg"),
+                                    Path("d.bmp"), odd}));
+  // Each name keeps its bytes on the way in.
+  EXPECT_EQ(FileNameBytes(f.Files()[5]), folder.File("sub/\xff\xfe.jpg"));
+  EXPECT_EQ(FileNameBytes(f.Files().last()), folder.File("odd\xe9.png"));
   EXPECT_EQ(f.lvFiles->topLevelItem(0)->text(1), "");  // nothing loaded yet
 
   f.lvFiles->topLevelItem(0)->setSelected(true);
   f.lvFiles->topLevelItem(2)->setSelected(true);
   f.lvFiles->setFocus();
   QTest::keyClick(f.lvFiles, Qt::Key_Delete);
-  EXPECT_EQ(f.Files().join("|").toStdString(),
-            QStringList({Path("b.PNG"), Path("folder.jpg/y.jpg"), Path("d.bmp")}).join("|").toStdString());
+  EXPECT_EQ(f.Files(), QStringList({Path("b.PNG"), Path("sub/X.jpg"), Path("sub/x.jpg"), sub,
+                                    Path("folder.jpg/y.jpg"), Path("d.bmp"), odd}));
   QTest::keyClick(f.lvFiles, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(f.lvFiles, Qt::Key_Backspace);
   EXPECT_TRUE(f.Files().isEmpty());
