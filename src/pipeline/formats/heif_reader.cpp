@@ -10,6 +10,11 @@
 namespace sw {
 namespace {
 
+// HEVC and AV1 code a plain area in next to nothing: a flat 4000 x 4000 AVIF takes 500 bytes
+// (32000 pixels per byte). Twice that is allowed; more means a header that would make the
+// decoder fill hundreds of megapixels from a few bytes.
+constexpr std::uint64_t kMaxPixelsPerFileByte = 65536;
+
 struct ContextDeleter {
   void operator()(heif_context* c) const { heif_context_free(c); }
 };
@@ -105,8 +110,11 @@ void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::strin
   Check(name, heif_context_get_primary_image_handle(context.get(), &rawHandle));
   std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
   // Sides after crop and rotation, from the header boxes, before anything is decoded.
-  CheckPictureSize(name, heif_image_handle_get_width(handle.get()),
-                   heif_image_handle_get_height(handle.get()));
+  const int width = heif_image_handle_get_width(handle.get());
+  const int height = heif_image_handle_get_height(handle.get());
+  CheckPictureSize(name, width, height);
+  CheckCompressionRatio(name, std::uint64_t(width) * std::uint64_t(height), size,
+                        kMaxPixelsPerFileByte);
 
   std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   if (!options) ThrowFileError(name, "picture too large");

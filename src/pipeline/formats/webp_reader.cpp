@@ -11,6 +11,11 @@
 namespace sw {
 namespace {
 
+// Lossless WebP codes a plain area in almost nothing: a flat 4000 x 4000 picture takes 680
+// bytes (23500 pixels per byte). Well above that, a header would make the decoder fill
+// hundreds of megapixels from a few bytes.
+constexpr std::uint64_t kMaxPixelsPerFileByte = 65536;
+
 struct DemuxDeleter {
   void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
 };
@@ -89,6 +94,8 @@ void ReadWebpMemory(const std::uint8_t* data, std::size_t size, const std::strin
   }
   // Sides come from the header, before any pixel memory exists.
   CheckPictureSize(name, features.width, features.height);
+  CheckCompressionRatio(name, std::uint64_t(features.width) * std::uint64_t(features.height),
+                        size, kMaxPixelsPerFileByte);
 
   const WebPData webp{data, size};
   std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&webp));

@@ -174,20 +174,35 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
       noPrimary[i] = 'x';
     }
   }
-  const std::vector<std::pair<const char*, test::Bytes>> cases = {
-      {"empty", {}},
-      {"ftyp only", test::Bytes(good.begin(), good.begin() + 24)},
-      {"half", test::Bytes(good.begin(), good.begin() + good.size() / 2)},
-      {"no primary picture", noPrimary},
+  // The picture's sides in its "ispe" box made 20000 x 20000: 400 megapixels from 600 bytes.
+  test::Bytes bomb = good;
+  for (std::size_t i = 0; i + 16 <= bomb.size(); ++i) {
+    if (std::string(bomb.begin() + i, bomb.begin() + i + 4) != "ispe") continue;
+    for (std::size_t side : {i + 8, i + 12}) {
+      bomb[side] = 0, bomb[side + 1] = 0, bomb[side + 2] = 0x4E, bomb[side + 3] = 0x20;
+    }
+  }
+  struct Case {
+    const char* what;
+    test::Bytes bytes;
+    const char* fault;
   };
-  for (const auto& [what, bytes] : cases) {
-    SCOPED_TRACE(what);
+  const std::vector<Case> cases = {
+      {"empty", {}, "file truncated"},
+      {"ftyp only", test::Bytes(good.begin(), good.begin() + 24), "damaged HEIF file"},
+      {"half", test::Bytes(good.begin(), good.begin() + good.size() / 2), "damaged HEIF file"},
+      {"no primary picture", noPrimary, "damaged HEIF file"},
+      {"20000 x 20000 in 600 bytes", bomb, "cannot fit the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TBitmap32 picture(2, 2, 0xFF123456);
     try {
-      ReadHeifMemory(bytes.data(), bytes.size(), "x.heic", picture);
+      ReadHeifMemory(c.bytes.data(), c.bytes.size(), "x.heic", picture);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()).rfind("\"x.heic\": ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
     }
     EXPECT_EQ(picture, TBitmap32(2, 2, 0xFF123456));
   }

@@ -75,8 +75,14 @@ TEST(WebpReader, RefusesDamagedFilesNamingThem) {
   };
   test::Bytes badSignature = good;
   badSignature[8] = 'X';
-  // A lossless header claiming 16384 x 16384 is beyond what the format allows.
+  // A lossless header claiming 16000 x 16000 pixels (a gigabyte once decoded) in 40 bytes.
+  test::Bytes bomb = {'R', 'I', 'F', 'F', 32, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L',
+                      20, 0, 0, 0, 0x2F};
+  const std::uint32_t sides = (16000 - 1) | (16000 - 1) << 14;
+  for (int shift = 0; shift < 32; shift += 8) bomb.push_back(static_cast<std::uint8_t>(sides >> shift));
+  bomb.resize(40, 0);
   const std::vector<Case> cases = {
+      {"16000 x 16000 in 40 bytes", bomb, "cannot fit the file"},
       {"empty", {}, "not a WebP file"},
       {"header only", test::Bytes(good.begin(), good.begin() + 20), "file truncated"},
       {"half", test::Bytes(good.begin(), good.begin() + good.size() / 2), "file truncated"},
