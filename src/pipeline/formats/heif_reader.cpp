@@ -2,6 +2,7 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -115,6 +116,12 @@ void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::strin
   CheckPictureSize(name, width, height);
   CheckCompressionRatio(name, std::uint64_t(width) * std::uint64_t(height), size,
                         kMaxPixelsPerFileByte);
+  // A grid picture is assembled at the size its grid description gives, which need not be the
+  // size checked above: a 639-byte file said 24 x 16 and decoded to 16384 x 6160. libheif
+  // refuses to assemble a picture whose side reaches its limit, so the limit now follows
+  // the checked size, with room for rotation and rounding.
+  heif_context_set_maximum_image_size_limit(
+      context.get(), std::min(kMaxPictureSide, 2 * std::max(width, height) + 64));
 
   std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   if (!options) ThrowFileError(name, "picture too large");

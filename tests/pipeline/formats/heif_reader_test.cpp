@@ -193,6 +193,10 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
       {"half", test::Bytes(good.begin(), good.begin() + good.size() / 2), "damaged HEIF file"},
       {"no primary picture", noPrimary, "damaged HEIF file"},
       {"20000 x 20000 in 600 bytes", bomb, "cannot fit the file"},
+      // Says 24 x 16; its grid would be assembled at 16384 x 6160.
+      {"grid larger than its size",
+       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) + "/regress/heif/grid-larger-than-its-size.heic"),
+       "picture too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
