@@ -306,7 +306,7 @@ bool TfrmConvertOpt::MayReplace(const QString& path) {
     return false;
   }
   const TfrmMsgBox::TModalResult answer =
-      question_->Ask(Str6, StringOp.ReplaceAll(Str5, "%1%", path));
+      question_->Ask(Str6, StringOp.ReplaceAll(Str5, "%1%", DisplayFileName(path)));
   // Closing the question without an answer skips this file and remembers nothing.
   if (answer == TfrmMsgBox::mrCancel) return false;
   const bool yes = answer == TfrmMsgBox::mrYes;
