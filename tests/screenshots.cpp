@@ -7,6 +7,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSplitter>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -153,6 +156,43 @@ int main(int argc, char** argv) {
       dialog.selectFile(QString::fromStdString((pictures / "Bridge at dusk.jpg").string()));
       settle();
       Save(dialog, folder, "add_files_preview.png");
+    }
+
+    // A run over the holiday folder with a damaged file among the photos: the window while
+    // it goes (grabbed when the third file is done), after it, and its final message.
+    {
+      const auto broken = pictures / "Day 2" / "Scan from the old album.jpg";
+      std::ofstream(broken, std::ios::binary)
+          << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) << std::string(4000, 'Z');
+      form.AddFiles({QString::fromStdString(broken.string())});
+      form.cbResize->click();
+      form.dfSizeKB->SetValue(150);
+      form.PreviewSelected();
+      // The list wide enough for the result column, as a user drags it.
+      auto* splitter = form.findChild<QSplitter*>();
+      const QList<int> sizes = splitter->sizes();
+      splitter->setSizes({620, 380});
+      sw::TfrmConvertOpt options(&form, form.MsgBox());
+      options.dfPrefix->setText("web/");
+      options.StartRun();
+      QObject::connect(form.lvFiles, &QTreeWidget::itemChanged, &form,
+                       [&form, &folder](QTreeWidgetItem* item, int column) {
+                         if (column != sw::kResultColumn || form.lvFiles->indexOfTopLevelItem(item) != 2) return;
+                         QTimer::singleShot(0, &form, [&form, &folder] {
+                           Save(form, folder, "batch_running_en.png");
+                         });
+                       });
+      QString message;
+      form.ShowInformation = [&](const QString& caption, const QString& text) {
+        message = text;
+        Save(form, folder, "batch_finished_en.png");
+        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, &form);
+        Save(box, folder, "batch_finished_message_en.png");
+      };
+      form.ConvertAll(options);
+      form.ShowInformation = nullptr;
+      QObject::disconnect(form.lvFiles, &QTreeWidget::itemChanged, &form, nullptr);
+      splitter->setSizes(sizes);
     }
 
     // Three settings files beside the program, the one for web pictures in force.

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QToolTip>
 #include <QUrl>
+#include <iterator>
 
 #include "app/file_name.h"
 #include "app/ini_file.h"
@@ -18,8 +19,10 @@ namespace sw {
 namespace {
 
 constexpr const char* kColumnsKey = "FileColumns";
-// Wide enough for a file name and the start of its folder; picture size; file size.
-constexpr int kDefaultWidths[] = {160, 90, 70};
+// Wide enough for a file name and the start of its folder; picture size; file size; the
+// result of the last run.
+constexpr int kDefaultWidths[] = {160, 90, 70, 230};
+constexpr int kColumns = static_cast<int>(std::size(kDefaultWidths));
 
 }  // namespace
 
@@ -45,8 +48,8 @@ bool TFileNameDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 }
 
 TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
-  setColumnCount(3);
-  setHeaderLabels({"Filename", "Size", "KB"});
+  setColumnCount(kColumns);
+  setHeaderLabels({"Filename", "Size", "KB", "Result"});
   setRootIsDecorated(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -61,7 +64,7 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   headerItem()->setTextAlignment(2, Qt::AlignRight);
   setItemDelegateForColumn(0, new TFileNameDelegate(this));
   viewport()->installEventFilter(this);
-  for (int i = 0; i < 3; ++i) setColumnWidth(i, kDefaultWidths[i]);
+  for (int i = 0; i < kColumns; ++i) setColumnWidth(i, kDefaultWidths[i]);
 }
 
 QStringList TFileListView::DroppedFiles(const QMimeData& data, Qt::DropActions actions) {
@@ -83,7 +86,8 @@ QStringList TFileListView::Captions() const {
 void TFileListView::ReadColumnWidths(const TIniFile& ini, std::string_view section) {
   const QStringList parts =
       QString::fromStdString(ini.ReadString(section, kColumnsKey, "")).split(',');
-  if (parts.size() != columnCount()) return;
+  // Files written before the result column hold three widths; the result column keeps its own.
+  if (parts.size() < 3 || parts.size() > columnCount()) return;
   QList<int> widths;
   for (const QString& part : parts) {
     bool ok = false;
@@ -91,7 +95,7 @@ void TFileListView::ReadColumnWidths(const TIniFile& ini, std::string_view secti
     if (!ok || width < 0 || width > 4000) return;
     widths << width;
   }
-  for (int i = 0; i < columnCount(); ++i) setColumnWidth(i, widths[i]);
+  for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i]);
 }
 
 void TFileListView::WriteColumnWidths(TIniFile& ini, std::string_view section) const {

@@ -11,6 +11,9 @@ namespace sw {
 
 class TIniFile;
 
+// The list's columns beyond the path: picture size, file size, and the last run's result.
+inline constexpr int kResultColumn = 3;
+
 // Shows an entry's full path as its file name with the folder after it, so that entries of
 // one folder differ at their start; the full path is the tooltip.
 class TFileNameDelegate : public QStyledItemDelegate {

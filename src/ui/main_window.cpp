@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -46,6 +47,7 @@
 #include "ui/option_settings.h"
 #include "ui/picture_file_dialog.h"
 #include "ui/picture_filter.h"
+#include "ui/run_progress.h"
 #include "ui/setting_browser.h"
 #include "ui/text_options.h"
 #include "ui/wait_cursor.h"
@@ -200,6 +202,8 @@ void TForm1::CreateControls() {
   result->addWidget(labJpgQualTitel);
   result->addWidget(labJpgQual);
   result->addStretch(1);
+  pnlRun = Named(new TRunProgress(central), "pnlRun");
+  result->addWidget(pnlRun);
   layout->addLayout(result);
   setCentralWidget(central);
 
@@ -209,6 +213,9 @@ void TForm1::CreateControls() {
   ListBox1 = Named(new QListWidget(this), "ListBox1");
   ListBox1->addItems({"Filename", "Size", "KB"});
   ListBox1->hide();
+  lbRunTexts = Named(new QListWidget(this), "lbRunTexts");
+  lbRunTexts->addItems(TRunTexts::EnglishLines());
+  lbRunTexts->hide();
   Button1 = Named(new QPushButton("Sprache 'english' speichern", this), "Button1");
   Button1->hide();
 }
@@ -379,6 +386,10 @@ void TForm1::ConnectHandlers() {
     RunGuarded([this, &names] { AddFiles(names); });
   });
   connect(lvFiles, &TFileListView::deleteRequested, this, [this] { DeleteSelectedFiles(); });
+  connect(pnlRun, &TRunProgress::cancelClicked, this, [this] {
+    AbortRequested = true;  // as Escape does
+    pnlRun->Stopping();
+  });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -516,7 +527,23 @@ void TForm1::AddFiles(const QStringList& names) {
 
 QStringList TForm1::Files() const { return lvFiles->Captions(); }
 
-void TForm1::DeleteSelectedFiles() { qDeleteAll(lvFiles->selectedItems()); }
+void TForm1::DeleteSelectedFiles() {
+  if (batchRunning_) return;
+  qDeleteAll(lvFiles->selectedItems());
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!batchRunning_) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  // Closing in the middle of a run would leave it running unseen; it stops as Cancel does
+  // and ConvertAll closes the window when it returns.
+  AbortRequested = true;
+  closeAfterRun_ = true;
+  pnlRun->Stopping();
+  event->ignore();
+}
 
 void TForm1::PreviewSelected() {
   const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();

@@ -28,6 +28,8 @@ class TFnpNumericEdit;
 class TImgView32;
 class TMultilanguage;
 class TMultilanguageSync;
+class TRunProgress;
+struct TRunTexts;
 class TfrmFrameOpt;
 class TfrmConvertOpt;
 class TfrmMsgBox;
@@ -64,6 +66,7 @@ class TForm1 : public QMainWindow {
   // The same for a file; item (may be null) gets the sizes. False when nothing was shown.
   bool PreviewFile(const QString& fileName, QTreeWidgetItem* item = nullptr);
   void PreviewSelected();
+  // Does nothing while a run goes: the run fills the entries by their place in the list.
   void DeleteSelectedFiles();
   QStringList Files() const;
 
@@ -100,6 +103,9 @@ class TForm1 : public QMainWindow {
   // Shows the final message of an interactive run (caption, text); the information box when
   // empty. Tests set it to read the message.
   std::function<void(const QString& caption, const QString& text)> ShowInformation;
+  bool BatchRunning() const { return batchRunning_; }
+  // The run's texts as the language in force gives them (lbRunTexts).
+  TRunTexts RunTexts() const;
 
   bool InternalJpeg = false;
   bool AbortRequested = false;
@@ -149,6 +155,8 @@ class TForm1 : public QMainWindow {
   TFnpNumericEdit* dfJPGQual;
   QTimer* Timer1;
   QListWidget* ListBox1;
+  TRunProgress* pnlRun;     // progress and Cancel while a run goes
+  QListWidget* lbRunTexts;  // hidden: the run's texts, for language files (TRunTexts)
   QPushButton* Button1;
   TMultilanguage* lng;
   TMultilanguageSync* lngSync;
@@ -160,6 +168,8 @@ class TForm1 : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // During a run the window closes once the files in progress are written.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
@@ -200,6 +210,8 @@ class TForm1 : public QMainWindow {
   int batchConverted_ = 0;  // of the last run
   int batchListed_ = 0;
   int batchOverLimit_ = 0;  // converted files over the size limit
+  bool batchRunning_ = false;
+  bool closeAfterRun_ = false;
 };
 
 }  // namespace sw

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
+#include <QListWidget>
+#include <QTimer>
 #include <QMessageBox>
 #include <QTreeWidgetItem>
 
@@ -22,6 +24,7 @@
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
+#include "ui/run_progress.h"
 #include "ui/wait_cursor.h"
 
 namespace sw {
@@ -66,14 +69,40 @@ class TWindowDestinations : public TBatchDestinations {
   QHash<QString, QString> subFolders_;
 };
 
-// Shows the run in the window: the entries' size columns, the result labels, and events
-// between files (Escape stops the run after the file it finishes next).
+// Sets a flag for the life of the object, also when the run ends by an error.
+class TFlagOn {
+ public:
+  explicit TFlagOn(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagOn() { flag_ = false; }
+  TFlagOn(const TFlagOn&) = delete;
+  TFlagOn& operator=(const TFlagOn&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// The progress bar from the start of a run until its final message is read.
+class TProgressShown {
+ public:
+  TProgressShown(TRunProgress& progress, int total, const TRunTexts& texts) : progress_(progress) {
+    progress_.Start(total, texts);
+  }
+  ~TProgressShown() { progress_.Finish(); }
+  TProgressShown(const TProgressShown&) = delete;
+  TProgressShown& operator=(const TProgressShown&) = delete;
+
+ private:
+  TRunProgress& progress_;
+};
+
+// Shows the run in the window: the entries' size and result columns, the progress bar, the
+// result labels, and events between files (Escape or Cancel stops the run after the files in
+// progress).
 class TWindowListener : public TBatchListener {
  public:
-  TWindowListener(TForm1& form, TBatchRun& run, bool unattended)
-      : form_(form), run_(run), unattended_(unattended) {}
+  TWindowListener(TForm1& form, TBatchRun& run, const TRunTexts& texts, bool unattended)
+      : form_(form), run_(run), texts_(texts), unattended_(unattended) {}
   void FileLoaded(int index, int width, int height, std::int64_t sourceBytes) override {
-    // Entries removed while the run let events through are not there to fill.
     QTreeWidgetItem* item = form_.lvFiles->topLevelItem(index);
     if (item == nullptr) return;
     item->setText(1, QString("%1 x %2").arg(width).arg(height));
@@ -83,15 +112,17 @@ class TWindowListener : public TBatchListener {
     if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
       ReportError(Str1 + result.source.mid(result.source.lastIndexOf('.')).toUpper());
     }
-    if (result.status == BatchFileResult::Status::Failed) {
-      failures << result.reason;
-      if (unattended_) std::fprintf(stderr, "%s\n", FileNameBytes(result.reason).c_str());
+    if (result.status == BatchFileResult::Status::Failed && unattended_) {
+      std::fprintf(stderr, "%s\n", FileNameBytes(result.reason).c_str());
     }
     if (result.status == BatchFileResult::Status::Converted) {
       form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
                              result.width, result.height);
       if (!result.fits) ++overLimit;
     }
+    ShowResult(result);
+    results << result;
+    form_.pnlRun->FileDone(static_cast<int>(results.size()));
     // What the user should know about the file (a colour profile ignored, the size limit
     // missed) goes to the error stream.
     for (const QString& warning : result.warnings) {
@@ -100,15 +131,45 @@ class TWindowListener : public TBatchListener {
   }
   void Waiting() override {
     QCoreApplication::processEvents();
-    if (form_.AbortRequested) run_.RequestStop();
+    if (form_.AbortRequested) {
+      run_.RequestStop();
+      form_.pnlRun->Stopping();
+    }
+    form_.pnlRun->Tick();
   }
 
-  int overLimit = 0;    // converted files over the size limit
-  QStringList failures;  // the reasons of the files that failed, in list order
+  int overLimit = 0;  // converted files over the size limit
+  QList<BatchFileResult> results;  // in list order
 
  private:
+  // The result column: red for a failure or a result over the limit, grey for a skip; the
+  // whole reason and the warnings as tooltip.
+  void ShowResult(const BatchFileResult& result) {
+    QTreeWidgetItem* item = form_.lvFiles->topLevelItem(result.index);
+    if (item == nullptr) return;
+    using Status = BatchFileResult::Status;
+    const QString text = DisplayFileName(ResultText(result, texts_, Str2));
+    item->setText(kResultColumn, text);
+    QStringList tip;
+    if (!result.reason.isEmpty()) tip << result.reason;
+    tip << result.warnings;
+    item->setToolTip(kResultColumn, tip.isEmpty() ? text : DisplayFileName(tip.join('\n')));
+    const bool bad = result.status == Status::Failed ||
+                     (result.status == Status::Converted && !result.fits);
+    const QBrush normal = form_.lvFiles->palette().brush(QPalette::Text);
+    const QBrush red(QColor(0xc0, 0, 0));
+    item->setForeground(kResultColumn,
+                        bad ? red
+                            : result.status == Status::Skipped
+                                  ? form_.lvFiles->palette().brush(QPalette::Disabled, QPalette::Text)
+                                  : normal);
+    // The name too, so that a failure shows while the result column is scrolled away.
+    item->setForeground(0, result.status == Status::Failed ? red : normal);
+  }
+
   TForm1& form_;
   TBatchRun& run_;
+  const TRunTexts& texts_;
   bool unattended_;  // failures go to standard error as they happen
 };
 
@@ -145,7 +206,9 @@ bool TForm1::RunUnattended() {
 
 void TForm1::ConvertAll(TfrmConvertOpt& options) {
   AbortRequested = false;
-  const TWaitCursor wait;
+  closeAfterRun_ = false;
+  // The busy cursor, not the hourglass: the window stays usable, Cancel above all.
+  const TBusyCursor busy;
   const TActionOff noSecondRun(acConvertAll);
   batchConverted_ = batchOverLimit_ = 0;
   batchListed_ = lvFiles->topLevelItemCount();
@@ -153,19 +216,46 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   TBatchRun run(Files(), settings, settings.main.threads);
   TWindowDestinations destinations(options, *lvFiles);
   const bool unattended = frmRessource_->GetParam("/Auto") == "1";
-  TWindowListener listener(*this, run, unattended);
-  const BatchSummary summary = run.Run(destinations, listener);
-  batchConverted_ = summary.converted;
-  batchOverLimit_ = listener.overLimit;
-  QString text = StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%",
-                                     QString::number(summary.converted));
+  const TRunTexts texts = RunTexts();
+  TWindowListener listener(*this, run, texts, unattended);
+  // Results of an earlier run would read as this run's.
+  for (int i = 0; i < batchListed_; ++i) {
+    lvFiles->topLevelItem(i)->setText(kResultColumn, QString());
+    lvFiles->topLevelItem(i)->setToolTip(kResultColumn, QString());
+    lvFiles->topLevelItem(i)->setForeground(0, lvFiles->palette().brush(QPalette::Text));
+  }
+  const TProgressShown progress(*pnlRun, batchListed_, texts);
+  {
+    // Entries keep their places while the run fills them, and a close waits for its end.
+    const TFlagOn running(batchRunning_);
+    const BatchSummary summary = run.Run(destinations, listener);
+    batchConverted_ = summary.converted;
+    batchOverLimit_ = listener.overLimit;
+  }
+  pnlRun->Ended();
+  if (closeAfterRun_) {
+    QTimer::singleShot(0, this, &QWidget::close);
+    return;
+  }
   if (unattended) return;
-  if (!listener.failures.isEmpty()) text += "\r\n\r\n" + listener.failures.join("\r\n");
+  QString text = StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%",
+                                     QString::number(batchConverted_));
+  const QString failed = FailedList(listener.results, texts);
+  if (!failed.isEmpty()) text += "\r\n\r\n" + failed;
+  // The bar stays at its end while the message is read.
   if (ShowInformation) {
     ShowInformation(Str4, text);
-  } else {
+  } else if (failed.isEmpty()) {
     QMessageBox::information(this, Str4, DisplayFileName(text));
+  } else {
+    QMessageBox::warning(this, Str4, DisplayFileName(text));
   }
+}
+
+TRunTexts TForm1::RunTexts() const {
+  QStringList lines;
+  for (int i = 0; i < lbRunTexts->count(); ++i) lines << lbRunTexts->item(i)->text();
+  return TRunTexts::FromLines(lines);
 }
 
 }  // namespace sw

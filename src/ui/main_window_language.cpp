@@ -17,6 +17,7 @@
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
 #include "ui/msg_box.h"
+#include "ui/run_progress.h"
 
 namespace sw {
 namespace {
@@ -45,6 +46,10 @@ const QStringList kEnglishScript = {
     "tsFiles.Caption = 'Files'",
     "tsSettings.Caption = 'Settings'",
     "cbEXIF.Caption = 'Retain EXIF Data'",
+    "pbCancelRun.Caption = 'Cancel'",
+    "lbRunTexts.Items = 'Result\\n%1 of %2\\nabout %1 s left\\nabout %1 min left\\n"
+    "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"
+    "and %1 more\\n'",
 };
 
 }  // namespace
@@ -65,6 +70,7 @@ void TForm1::lngTranslate() {
   for (int column = 0; column < 3 && column < ListBox1->count(); ++column) {
     lvFiles->headerItem()->setText(column, ListBox1->item(column)->text());
   }
+  lvFiles->headerItem()->setText(kResultColumn, RunTexts().resultColumn);
 }
 
 void TForm1::FillLanguageMenu() {

@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,8 @@
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
 #include "ui/msg_box.h"
+#include "ui/run_progress.h"
+#include "app/size_text.h"
 
 namespace sw {
 namespace {
@@ -119,6 +123,76 @@ TEST_F(BatchRunTest, EscapeDuringTheSecondOfFiveStopsAfterIt) {
   EXPECT_TRUE(Exists("comp_b.jpg"));
   EXPECT_FALSE(Exists("comp_c.jpg"));
   EXPECT_TRUE(form->AbortRequested);
+}
+
+// A damaged second file of three: the bar reaches its end, the result column shows the others'
+// sizes and qualities and the damaged file's reason, and the final message names it.
+TEST_F(BatchRunTest, ProgressAndResultColumnAfterARunWithADamagedFile) {
+  StartWith(3);
+  folder.Write("pics/b.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'Z'));
+  QString barAtMessage;
+  form->ShowInformation = [this, &barAtMessage](const QString& caption, const QString& text) {
+    messages << caption + "|" + text;
+    const QProgressBar* bar = form->pnlRun->pbRun;
+    barAtMessage = QString("%1 %2/%3 %4").arg(form->pnlRun->isVisible()).arg(bar->value())
+                       .arg(bar->maximum()).arg(form->pnlRun->labRunProgress->text());
+  };
+  Start();
+  EXPECT_EQ(barAtMessage, "1 3/3 3 of 3");
+  EXPECT_FALSE(form->pnlRun->isVisible());  // gone once the message is read
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 Files(s) converted\r\n\r\n\"" +
+                                     Pics("b.png") + "\": "))
+      << messages[0].toStdString();
+
+  EXPECT_EQ(form->lvFiles->headerItem()->text(kResultColumn), "Result");
+  for (const char* name : {"a", "c"}) {
+    SCOPED_TRACE(name);
+    const QTreeWidgetItem* item = form->lvFiles->topLevelItem(name[0] == 'a' ? 0 : 2);
+    const QString kb = FormatKB(std::filesystem::file_size(folder.File(std::string("pics/comp_") + name + ".jpg")));
+    EXPECT_TRUE(item->text(kResultColumn).startsWith(kb + " KB, 90%, "))
+        << item->text(kResultColumn).toStdString();
+  }
+  const QString failed = form->lvFiles->topLevelItem(1)->text(kResultColumn);
+  EXPECT_TRUE(failed.startsWith("failed: ")) << failed.toStdString();
+  EXPECT_FALSE(failed.contains(Pics("b.png"))) << failed.toStdString();  // the row names the file already
+  EXPECT_GT(failed.size(), QString("failed: ").size());
+  EXPECT_TRUE(form->lvFiles->topLevelItem(1)->toolTip(kResultColumn).contains(Pics("b.png")));
+}
+
+// Cancel stops the run as Escape does: the file in progress is written, no later one.
+TEST_F(BatchRunTest, CancelDuringTheSecondOfFiveStopsAfterIt) {
+  StartWith(5);
+  QObject::connect(form->lvFiles, &QTreeWidget::itemChanged, form.get(),
+                   [this](QTreeWidgetItem* item, int column) {
+                     if (form->lvFiles->indexOfTopLevelItem(item) == 1 && column == 1) {
+                       QTimer::singleShot(0, form.get(), [this] {
+                         QTest::mouseClick(form->pnlRun->pbCancelRun, Qt::LeftButton);
+                       });
+                     }
+                   });
+  Start();
+  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 Files(s) converted"}));
+  EXPECT_TRUE(Exists("comp_b.jpg"));
+  EXPECT_FALSE(Exists("comp_c.jpg"));
+  EXPECT_TRUE(form->lvFiles->topLevelItem(2)->text(kResultColumn).isEmpty());
+}
+
+// Closing the window (or a termination signal, which closes it) during a run stops the run
+// after the file in progress; the window closes then, without a final message.
+TEST_F(BatchRunTest, ClosingDuringARunStopsItAndThenCloses) {
+  StartWith(5);
+  QObject::connect(form->lvFiles, &QTreeWidget::itemChanged, form.get(),
+                   [this](QTreeWidgetItem* item, int column) {
+                     if (form->lvFiles->indexOfTopLevelItem(item) == 1 && column == 1) {
+                       QTimer::singleShot(0, form.get(), [this] { form->close(); });
+                     }
+                   });
+  Start();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_TRUE(Exists("comp_b.jpg"));
+  EXPECT_FALSE(Exists("comp_c.jpg"));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 2000));
 }
 
 TEST_F(BatchRunTest, CancelStoresTheEditedOptionsAndConvertsNothing) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -32,6 +33,8 @@ QStringList Texts(const QWidget& window) {
   }
   const auto* list = window.findChild<QTreeWidget*>("lvFiles");
   for (int c = 0; c < list->columnCount(); ++c) texts << list->headerItem()->text(c);
+  const auto* runTexts = window.findChild<QListWidget*>("lbRunTexts");
+  for (int i = 0; i < runTexts->count(); ++i) texts << runTexts->item(i)->text();
   const auto* tabs = window.findChild<QTabWidget*>("pcList");
   for (int t = 0; t < tabs->count(); ++t) texts << tabs->tabText(t);
   for (QString* s : {&Str1, &Str2, &Str3, &Str4, &Str5, &Str6, &Str7, &Str8}) texts << *s;

@@ -132,13 +132,24 @@ TEST_F(WindowEdges, ColumnWidthsAreRemembered) {
     form.reset();  // the exit sequence saves them
   }
   EXPECT_EQ(TIniFile(folder.File("Shrinkwell.ini")).ReadString("MainFormPos", "FileColumns", ""),
-            "233,90,55");
+            "233,90,55,230");
   TForm1& f = Start();
   EXPECT_EQ(f.lvFiles->columnWidth(0), 233);
   EXPECT_EQ(f.lvFiles->columnWidth(2), 55);
 
+  // Three widths, as written before the result column, still apply to their columns.
+  {
+    TIniFile ini(folder.File("three.ini"));
+    ini.WriteString("MainFormPos", "FileColumns", "120,80,60");
+    TFileListView list;
+    list.ReadColumnWidths(ini, "MainFormPos");
+    EXPECT_EQ(list.columnWidth(0), 120);
+    EXPECT_EQ(list.columnWidth(2), 60);
+    EXPECT_EQ(list.columnWidth(3), 230);
+  }
+
   // Damaged values keep the designed widths.
-  for (const char* stored : {"1,2", "a,b,c", "100,-5,20", "99999,1,1", ""}) {
+  for (const char* stored : {"1,2", "a,b,c", "100,-5,20", "99999,1,1", "1,2,3,4,5", ""}) {
     SCOPED_TRACE(stored);
     TIniFile ini(folder.File("damaged.ini"));
     ini.WriteString("MainFormPos", "FileColumns", stored);

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "../qstring_printer.h"
+#include "ui/run_progress.h"
+
+namespace sw {
+namespace {
+
+TEST(RunProgress, CountAndTimeLeft) {
+  const TRunTexts english;
+  struct Case {
+    double elapsed, atLastDone;
+    int done, total;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5.0, 0.0, 0, 10, "0 of 10"},                    // no pace yet
+      {6.0, 6.0, 3, 10, "3 of 10, about 14 s left"},   // 2 s a file, 7 files
+      {9.0, 6.0, 3, 10, "3 of 10, about 11 s left"},   // counted down between files
+      {30.0, 6.0, 3, 10, "3 of 10, about 1 s left"},   // slower than the pace: never 0
+      {60.0, 60.0, 1, 3, "1 of 3, about 2 min left"},  // 120 s
+      {10.0, 10.0, 10, 10, "10 of 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ProgressText(c.done, c.total, SecondsLeft(c.elapsed, c.atLastDone, c.done, c.total),
+                           english),
+              c.text);
+  }
+}
+
+TEST(RunProgress, TranslationsKeepThePlaceholders) {
+  QStringList lines = TRunTexts::EnglishLines();
+  lines[1] = "%1 von %2";
+  lines[2] = "noch %2 s";    // a placeholder of its own: would print nothing useful
+  lines[3] = "bald fertig";  // none at all: the number would be lost
+  lines.removeLast();        // a short list keeps the English of the rest
+  const TRunTexts texts = TRunTexts::FromLines(lines);
+  EXPECT_EQ(texts.count, "%1 von %2");
+  EXPECT_EQ(texts.secondsLeft, "about %1 s left");
+  EXPECT_EQ(texts.minutesLeft, "about %1 min left");
+  EXPECT_EQ(texts.more, "and %1 more");
+}
+
+TEST(RunProgress, ResultTextsAndFailedList) {
+  const TRunTexts english;
+  BatchFileResult done;
+  done.status = BatchFileResult::Status::Converted;
+  done.bytes = 2048;
+  done.quality = 85;
+  done.width = 800;
+  done.height = 600;
+  EXPECT_EQ(ResultText(done, english, "KB"), "2.00 KB, 85%, 800 x 600");
+  done.fits = false;
+  EXPECT_EQ(ResultText(done, english, "KB"), "2.00 KB, 85%, 800 x 600 (over the limit)");
+
+  QList<BatchFileResult> results{done};
+  for (int i = 0; i < 4; ++i) {
+    BatchFileResult bad;
+    bad.status = BatchFileResult::Status::Failed;
+    bad.source = QString("/p/%1.jpg").arg(i);
+    bad.reason = i == 0 ? "not enough memory" : QString("\"/p/%1.jpg\": file truncated").arg(i);
+    results << bad;
+  }
+  EXPECT_EQ(ResultText(results[2], english, "KB"), "failed: file truncated");
+  BatchFileResult no;  // the user's own "No"
+  EXPECT_EQ(ResultText(no, english, "KB"), "skipped");
+  results << no;
+  EXPECT_EQ(FailedList(results, english, 3),
+            "\"/p/0.jpg\": not enough memory\r\n\"/p/1.jpg\": file truncated\r\n"
+            "\"/p/2.jpg\": file truncated\r\nand 1 more");
+  EXPECT_EQ(FailedList({done, no}, english), "");
+}
+
+}  // namespace
+}  // namespace sw
