@@ -216,6 +216,15 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   return std::string(v.substr(0, kMaxValueLength));
 }
 
+std::string TIniFile::ReadWholeString(std::string_view section, std::string_view key,
+                                      const std::string& defaultValue) const {
+  const auto loc = Find(section, key);
+  if (loc.keyLine == npos) return defaultValue;
+  std::string_view k, v;
+  KeyValue(lines_[loc.keyLine], k, v);
+  return std::string(v);
+}
+
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
   const auto loc = Find(section, key);
   if (loc.keyLine == npos) return defaultValue;

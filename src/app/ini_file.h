@@ -44,6 +44,10 @@ class TIniFile {
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key,
                          const std::string& defaultValue) const;
+  // ReadString without the cut: for values that name files and folders, where a cut value
+  // would name another one.
+  std::string ReadWholeString(std::string_view section, std::string_view key,
+                              const std::string& defaultValue) const;
   // Decimal with optional sign, or hexadecimal written "$1F" or "0x1F"; else the default.
   int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
   // True for any integer other than 0; a value that is no integer gives the default.

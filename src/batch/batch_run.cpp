@@ -165,7 +165,7 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   listener.Waiting();
   r.destination = destinations.Name(source, r.reason);
   if (r.destination.isEmpty()) return;
-  EnsureFileFolder(r.destination);
+  PrepareDestinationFolder(destinations.Folder(source), r.destination);
   QString why;
   if (!WriteReplacing(job.jpeg, r.destination, &why)) {
     r.status = BatchFileResult::Status::Failed;

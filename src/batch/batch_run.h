@@ -34,6 +34,8 @@ class TBatchDestinations {
   // The destination path, or "" to skip the file (reason then says why, when there is more to
   // say than the user's "No"). May ask whether an existing file is to be replaced.
   virtual QString Name(const QString& source, QString& reason) = 0;
+  // The folder the destination must stay in (the name may hold sub-folders of it).
+  virtual QString Folder(const QString& source) = 0;
   // Called after a file was written.
   virtual void Written(const QString& source, const QString& dest) = 0;
 };

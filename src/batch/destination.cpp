@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <filesystem>
@@ -11,14 +12,17 @@
 #include "app/file_name.h"
 #include "app/ini_file.h"
 #include "batch/string_op.h"
+#include "pipeline/error.h"
 
 namespace sw {
 namespace {
 
 constexpr const char* kSection = "Destination";
 
+// Every value of this section is part of a path: read whole, since a cut value would name
+// another folder or file.
 QString ReadText(const TIniFile& ini, const char* key, const QString& def) {
-  return QString::fromStdString(ini.ReadString(kSection, key, def.toStdString()));
+  return QString::fromStdString(ini.ReadWholeString(kSection, key, def.toStdString()));
 }
 
 // Radio buttons of one group: checking a button unchecks its partner, unchecking changes
@@ -26,6 +30,27 @@ QString ReadText(const TIniFile& ini, const char* key, const QString& def) {
 void ApplyRadio(bool stored, bool& button, bool& partner) {
   button = stored;
   if (stored) partner = false;
+}
+
+// The nearest folder of path that exists, links resolved; empty when none does or the
+// nearest existing entry is no folder.
+std::filesystem::path NearestExistingFolder(std::filesystem::path path) {
+  std::error_code error;
+  for (;;) {
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status)) {
+      if (!std::filesystem::is_directory(status)) return {};
+      auto real = std::filesystem::canonical(path, error);
+      return error ? std::filesystem::path() : real;
+    }
+    if (path == path.parent_path() || path.parent_path().empty()) return {};
+    path = path.parent_path();
+  }
+}
+
+// Whether real is root or lies below it (both without links, "." or "..").
+bool Inside(const std::filesystem::path& real, const std::filesystem::path& root) {
+  return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
 }
 
 }  // namespace
@@ -36,7 +61,7 @@ void DestinationOptions::Load(const TIniFile& ini) {
   namePrefix = nameCounter = false;
   ApplyRadio(ini.ReadBool(kSection, "DirSource", d.dirSource), dirSource, dirFixed);
   ApplyRadio(ini.ReadBool(kSection, "DirFixed", d.dirFixed), dirFixed, dirSource);
-  destDir = FileNameFromBytes(ini.ReadString(kSection, "DestDir", FileNameBytes(d.destDir)));
+  destDir = FileNameFromBytes(ini.ReadWholeString(kSection, "DestDir", FileNameBytes(d.destDir)));
   ApplyRadio(ini.ReadBool(kSection, "NamePrefix", d.namePrefix), namePrefix, nameCounter);
   prefix = ReadText(ini, "Prefix", d.prefix);
   suffix = StringOp.ReplaceAll(ReadText(ini, "Suffix", d.suffix), "#SP", " ");
@@ -74,16 +99,25 @@ QString CounterName(const QString& pattern, int counter) {
   return StringOp.InsertAt(digits, bare, first);
 }
 
-QString DestinationPath(const DestinationOptions& o, const QString& source, int& counter,
-                        const QString& subFolder) {
+QString DestinationFolder(const DestinationOptions& o, const QString& source) {
   QString folder;
   if (o.dirSource) {
     folder = FolderPart(source);
   } else if (o.dirFixed) {
     folder = o.destDir;
+  }
+  // Without a folder the names would start at the root of the file system.
+  if (folder.trimmed().isEmpty()) throw Error("no destination folder");
+  return StringOp.AddBackslash(folder);
+}
+
+QString DestinationPath(const DestinationOptions& o, const QString& source, int& counter,
+                        const QString& subFolder) {
+  QString folder = DestinationFolder(o, source);
+  if (o.dirFixed && !o.dirSource && o.keepFolders) {
     // The sub-folder comes from a folder listing; one that could climb out is not used.
     const bool inside = !subFolder.startsWith('/') && !("/" + subFolder + "/").contains("/../");
-    if (o.keepFolders && inside) folder = StringOp.AddBackslash(folder) + subFolder;
+    if (inside) folder = StringOp.AddBackslash(folder + subFolder);
   }
   QString name;
   if (o.namePrefix) {
@@ -97,11 +131,18 @@ QString DestinationPath(const DestinationOptions& o, const QString& source, int&
     // The counter is a 32-bit number: past its largest value it wraps around.
     counter = counter == INT_MAX ? INT_MIN : counter + 1;
   }
-  QString path = StringOp.AddBackslash(folder) + name;
-  const auto lastSlash = path.lastIndexOf('/');
-  const auto dot = path.lastIndexOf('.');
-  if (dot > lastSlash) path.truncate(dot);
-  return path + ".jpg";
+  const auto lastSlash = name.lastIndexOf('/');
+  const auto dot = name.lastIndexOf('.');
+  if (dot > lastSlash) name.truncate(dot);
+  name += ".jpg";
+  // Prefix, suffix and pattern may name sub-folders, but never a way out of the folder.
+  const auto refuse = [&](const char* what) {
+    throw Error("\"" + FileNameBytes(source) + "\": the output name \"" + FileNameBytes(name) +
+                "\" " + what);
+  };
+  if (name.startsWith('/')) refuse("is an absolute path");
+  if (name.split('/').contains("..")) refuse("leads out of the destination folder");
+  return folder + name;
 }
 
 void CopyFileDate(const QString& source, const QString& dest) {
@@ -126,6 +167,29 @@ void EnsureFileFolder(const QString& path) {
   const std::string folder = FileNameBytes(FolderPart(path));
   std::error_code ignored;  // the write that follows reports a folder that cannot be made
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+}
+
+void PrepareDestinationFolder(const QString& folder, const QString& path) {
+  namespace fs = std::filesystem;
+  const auto refuse = [&path](const std::string& what) {
+    throw Error("\"" + FileNameBytes(path) + "\": " + what);
+  };
+  // The destination folder itself may be new: it is the user's choice.
+  std::error_code error;
+  const fs::path root = fs::path(FileNameBytes(folder));
+  fs::create_directories(root, error);
+  const fs::path realRoot = fs::canonical(root, error);
+  if (error || !fs::is_directory(realRoot)) refuse("cannot create the folder");
+  // Links inside the destination could lead elsewhere: the part of the path that exists must
+  // lie inside the real folder before anything below it is made, and again afterwards.
+  const std::string outside = "leads out of the destination folder \"" + FileNameBytes(folder) + "\"";
+  const fs::path target = fs::path(FileNameBytes(FolderPart(path)));
+  const fs::path existing = NearestExistingFolder(target);
+  if (existing.empty() || !Inside(existing, realRoot)) refuse(outside);
+  fs::create_directories(target, error);
+  const fs::path real = fs::canonical(target, error);
+  if (error) refuse("cannot create the folder");
+  if (!Inside(real, realRoot)) refuse(outside);
 }
 
 }  // namespace sw

@@ -30,10 +30,17 @@ struct DestinationOptions {
   bool operator==(const DestinationOptions&) const = default;
 };
 
+// The folder the outputs of source go into (below it, the name may hold sub-folders), ending
+// with "/". Throws sw::Error "no destination folder" when the options give none (an empty
+// fixed folder, no folder button, a source without a folder).
+QString DestinationFolder(const DestinationOptions& options, const QString& source);
+
 // The destination path for a source, before the existence check: folder, name by prefix and
 // suffix or by counter (which advances counter), extension replaced by ".jpg". subFolder is the
 // source's folder relative to the folder it was added with ("2024/June/", "" for none); with
-// keepFolders and a fixed folder it is placed below that folder.
+// keepFolders and a fixed folder it is placed below that folder. The name may hold
+// sub-folders; one that is absolute or holds a ".." part throws sw::Error naming the source
+// and the name, as does a missing folder (see DestinationFolder).
 QString DestinationPath(const DestinationOptions& options, const QString& source, int& counter,
                         const QString& subFolder = QString());
 
@@ -51,5 +58,10 @@ void CopyFileDate(const QString& source, const QString& dest);
 
 // Creates the folder part of path with its parents when it is missing.
 void EnsureFileFolder(const QString& path);
+
+// Creates folder and the folder part of path, checking that path's folder, with every link
+// resolved, is folder or lies inside it; nothing is created outside it. Throws sw::Error
+// naming path when it would lead out, or when a folder cannot be made.
+void PrepareDestinationFolder(const QString& folder, const QString& path);
 
 }  // namespace sw

@@ -60,6 +60,9 @@ class TWindowDestinations : public TBatchDestinations {
   QString Name(const QString& source, QString&) override {
     return options_.BuildDestinationName(source, subFolders_.value(source));
   }
+  QString Folder(const QString& source) override {
+    return DestinationFolder(options_.Options(), source);
+  }
   void Written(const QString& source, const QString& dest) override {
     options_.ApplyFileDate(source, dest);
   }
@@ -212,8 +215,11 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   const TActionOff noSecondRun(acConvertAll);
   batchConverted_ = batchOverLimit_ = 0;
   batchListed_ = lvFiles->topLevelItemCount();
+  const QStringList files = Files();
+  // Options that give no folder fail every file alike: said once, before any work.
+  if (!files.isEmpty()) DestinationFolder(options.Options(), files.first());
   const JobSettings settings = ReadJobSettings();
-  TBatchRun run(Files(), settings, settings.main.threads);
+  TBatchRun run(files, settings, settings.main.threads);
   TWindowDestinations destinations(options, *lvFiles);
   const bool unattended = frmRessource_->GetParam("/Auto") == "1";
   const TRunTexts texts = RunTexts();

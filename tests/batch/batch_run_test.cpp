@@ -45,6 +45,7 @@ class TRecordingDestinations : public TBatchDestinations {
     reason = "file exists";
     return QString();
   }
+  QString Folder(const QString& source) override { return DestinationFolder(options_, source); }
   void Written(const QString&, const QString& dest) override {
     events << "written " + dest.section('/', -1);
   }

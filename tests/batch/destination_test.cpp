@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <filesystem>
 #include <climits>
 #include <ctime>
 
 #include "../qstring_printer.h"
 #include "../test_folder.h"
 #include "app/ini_file.h"
+#include "pipeline/error.h"
 
 namespace sw {
 namespace {
@@ -32,10 +34,6 @@ TEST(Destination, Names) {
   fixedWeb.suffix = "_web";
   DestinationOptions subFolder;
   subFolder.prefix = "web/";
-  DestinationOptions emptyFixed = fixedWeb;
-  emptyFixed.destDir = "";
-  DestinationOptions neither;
-  neither.dirSource = false;
   struct Case {
     const char* name;
     DestinationOptions options;
@@ -47,11 +45,8 @@ TEST(Destination, Names) {
       {"defaults", {}, "/pics/IMG_1.JPG", 0, "/pics/comp_IMG_1.jpg"},
       {"fixed folder with suffix", fixedWeb, "/in/photo.png", 0, "/out/photo_web.jpg"},
       {"prefix holding a sub-folder", subFolder, "/pics/a.bmp", 0, "/pics/web/a.jpg"},
-      {"empty fixed folder", emptyFixed, "/in/photo.png", 0, "/photo_web.jpg"},
-      {"relative source", {}, "a.tif", 0, "/comp_a.jpg"},
       {"no extension", {}, "/pics/name", 0, "/pics/comp_name.jpg"},
       {"dot in folder only", {}, "/pic.s/name", 0, "/pic.s/comp_name.jpg"},
-      {"neither folder button", neither, "/pics/a.jpg", 0, "/comp_a.jpg"},
       {"Compressed_####", Counter("Compressed_####"), "/p/a.jpg", 7, "/p/Compressed_0007.jpg"},
       {"###", Counter("###"), "/p/a.jpg", 1, "/p/001.jpg"},
       {"A#B#C", Counter("A#B#C"), "/p/a.jpg", 3, "/p/A03BC.jpg"},
@@ -65,6 +60,106 @@ TEST(Destination, Names) {
     EXPECT_EQ(DestinationPath(c.options, c.source, counter), c.expected);
     EXPECT_EQ(counter, c.counter + (c.options.nameCounter ? 1 : 0));
   }
+}
+
+// Names may hold sub-folders but never leave the destination; without a folder nothing is
+// written (it would land at the root of the file system).
+TEST(Destination, NamesThatLeaveTheDestinationAreRefused) {
+  DestinationOptions fixed;
+  fixed.dirSource = false;
+  fixed.dirFixed = true;
+  fixed.destDir = "/out";
+  DestinationOptions upPrefix = fixed;
+  upPrefix.prefix = "../";
+  DestinationOptions upSuffix;
+  upSuffix.suffix = "/../../x";
+  DestinationOptions absolutePrefix = fixed;
+  absolutePrefix.prefix = "/etc/";
+  DestinationOptions emptyFixed = fixed;
+  emptyFixed.destDir = "";
+  DestinationOptions blankFixed = fixed;
+  blankFixed.destDir = "  ";
+  DestinationOptions neither;
+  neither.dirSource = false;
+  struct Case {
+    const char* name;
+    DestinationOptions options;
+    const char* source;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"counter climbing up", Counter("####/../../../victim"), "/p/a.jpg",
+       "\"/p/a.jpg\": the output name \"0000/../../../victim.jpg\" leads out of the destination "
+       "folder"},
+      {"prefix climbing up", upPrefix, "/p/a.jpg",
+       "\"/p/a.jpg\": the output name \"../a.jpg\" leads out of the destination folder"},
+      {"suffix climbing up", upSuffix, "/p/a.png",
+       "\"/p/a.png\": the output name \"comp_a/../../x.jpg\" leads out of the destination "
+       "folder"},
+      {"absolute prefix", absolutePrefix, "/p/a.jpg",
+       "\"/p/a.jpg\": the output name \"/etc/a.jpg\" is an absolute path"},
+      {"absolute pattern", Counter("/tmp/n#"), "/p/a.jpg",
+       "\"/p/a.jpg\": the output name \"/tmp/n0.jpg\" is an absolute path"},
+      {"empty fixed folder", emptyFixed, "/p/a.jpg", "no destination folder"},
+      {"blank fixed folder", blankFixed, "/p/a.jpg", "no destination folder"},
+      {"neither folder button", neither, "/p/a.jpg", "no destination folder"},
+      {"relative source without folder", {}, "a.tif", "no destination folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int counter = 0;
+    try {
+      DestinationPath(c.options, c.source, counter);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+  // Dots that do not climb stay allowed.
+  DestinationOptions dots;
+  dots.prefix = "..web/.";
+  int counter = 0;
+  EXPECT_EQ(DestinationPath(dots, "/p/a..b.png", counter), "/p/..web/.a..b.jpg");
+}
+
+// The real folder, links resolved, must lie inside the destination.
+TEST(Destination, PreparedFolderStaysInsideTheDestination) {
+  test::TempFolder folder;
+  std::filesystem::create_directories(folder.File("dest"));
+  std::filesystem::create_directories(folder.File("elsewhere"));
+  std::filesystem::create_directory_symlink(folder.File("elsewhere"), folder.File("dest/link"));
+  std::filesystem::create_directory_symlink(folder.File("dest/in"), folder.File("dest/inlink"));
+  const QString dest = QString::fromStdString(folder.File("dest/"));
+  EXPECT_NO_THROW(PrepareDestinationFolder(dest, dest + "a.jpg"));
+  EXPECT_NO_THROW(PrepareDestinationFolder(dest, dest + "web/small/a.jpg"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("dest/web/small")));
+  std::filesystem::create_directories(folder.File("dest/in"));
+  EXPECT_NO_THROW(PrepareDestinationFolder(dest, dest + "inlink/a.jpg"));
+  try {
+    PrepareDestinationFolder(dest, dest + "link/sub/a.jpg");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "\"" + folder.File("dest/link/sub/a.jpg") +
+                                         "\": leads out of the destination folder \"" +
+                                         folder.File("dest/") + "\"");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere/sub")));  // nothing made there
+  // A fresh fixed folder is made, with its parents.
+  const QString fresh = QString::fromStdString(folder.File("new/out"));
+  EXPECT_NO_THROW(PrepareDestinationFolder(fresh, fresh + "/a.jpg"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("new/out")));
+}
+
+// Path values are read whole: a cut folder would be another folder.
+TEST(Destination, LongPathValuesAreReadWhole) {
+  const std::string longFolder = "/data/" + std::string(3000, 'd') + "/out";
+  TIniFile ini("unused");
+  ini.SetText("[Destination]\nDirFixed=1\nDestDir=" + longFolder + "\nPrefix=" +
+              std::string(2100, 'p') + "\n");
+  DestinationOptions o;
+  o.Load(ini);
+  EXPECT_EQ(o.destDir.toStdString(), longFolder);
+  EXPECT_EQ(o.prefix.size(), 2100);
 }
 
 TEST(Destination, CounterRunsOn) {

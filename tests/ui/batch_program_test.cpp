@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -170,6 +171,46 @@ TEST_F(BatchProgramTest, DamagedFileFailsAloneAndTheRunGoesOn) {
   for (int n = 41; n < 50; ++n) ExpectGoodOutput("Compressed_00" + std::to_string(n) + ".jpg");
   EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0050.jpg")));
   EXPECT_EQ(StoredCounter(), 50);
+}
+
+// Names that climb out of the destination or are absolute, and a fixed folder left empty, are
+// refused with a reason; nothing is written outside the destination, an existing file there
+// least of all.
+TEST_F(BatchProgramTest, OutputNamesStayInsideTheDestination) {
+  struct Case {
+    const char* name;
+    std::string destination;  // the settings' [Destination] section
+    std::string error;
+  };
+  const std::string out = folder.File("out");
+  const Case cases[] = {
+      {"counter pattern climbing up",
+       "DirSource=0\nDirFixed=1\nDestDir=" + out + "\nNamePrefix=0\nNameCounter=1\n"
+       "NumberName=####/../../victim\n",
+       "\": the output name \"0000/../../victim.jpg\" leads out of the destination folder"},
+      {"prefix climbing up", "Prefix=../\n",
+       "\": the output name \"../a.jpg\" leads out of the destination folder"},
+      {"absolute prefix", "Prefix=" + folder.File("victim_") + "\n", "is an absolute path"},
+      {"empty fixed folder", "DirSource=0\nDirFixed=1\nDestDir=\n", "no destination folder"},
+  };
+  const std::string a = Picture("a.jpg", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.Write("victim.jpg", "keep me");
+    folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\n[Destination]\n" + c.destination);
+    ASSERT_TRUE(Run({a}));
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    EXPECT_EQ(folder.Read("victim.jpg"), "keep me");
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Path())) {
+      const std::string rel = std::filesystem::relative(e.path(), folder.Path()).string();
+      if (!rel.starts_with("Language")) files.push_back(rel);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Shrinkwell.ini", "pics", "pics/a.jpg",
+                                               "shrinkwell", "victim.jpg"}));
+  }
 }
 
 TEST_F(BatchProgramTest, ExistingDestinationIsSkippedWithoutAQuestion) {

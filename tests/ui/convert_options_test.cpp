@@ -24,6 +24,7 @@
 #include "app/ini_file.h"
 #include "app/program_folder.h"
 #include "app/ressource.h"
+#include "pipeline/error.h"
 #include "ui/browse_folder.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
@@ -169,7 +170,7 @@ TEST_F(ConvertOptionsTest, FoldersThroughTheWindow) {
   const Case cases[] = {
       {"fixed folder, suffix", true, "/out", "", "_web", "/in/photo.png", "/out/photo_web.jpg"},
       {"fixed folder with slash", true, "/out/", "", "", "/in/photo.png", "/out/photo.jpg"},
-      {"empty fixed folder: root", true, "", "comp_", "", "/in/a.bmp", "/comp_a.jpg"},
+      {"empty fixed folder: refused", true, "", "comp_", "", "/in/a.bmp", ""},
       {"relative fixed folder", true, "rel/out", "comp_", "", "/in/a.bmp", "rel/out/comp_a.jpg"},
       {"prefix holding a folder", false, "", "web/", "", "/in/a.bmp", "/in/web/a.jpg"},
   };
@@ -180,7 +181,11 @@ TEST_F(ConvertOptionsTest, FoldersThroughTheWindow) {
     (c.fixed ? w.rbDirFixed : w.rbDirSource)->setChecked(true);
     w.dfPrefix->setText(c.prefix);
     w.dfSuffix->setText(c.suffix);
-    EXPECT_EQ(w.BuildDestinationName(c.source), c.expected);
+    if (c.expected.isEmpty()) {
+      EXPECT_THROW(w.BuildDestinationName(c.source), Error);
+    } else {
+      EXPECT_EQ(w.BuildDestinationName(c.source), c.expected);
+    }
   }
 }
 
