@@ -131,8 +131,9 @@ void TRunProgress::Start(int total, const TRunTexts& texts) {
   stopping_ = ended_ = false;
   lastDoneMs_ = lastShownMs_ = 0;
   clock_.start();
+  // An empty list is done at once (a range of 0 would make the bar wait without end).
   pbRun->setRange(0, std::max(total, 1));
-  pbRun->setValue(0);
+  pbRun->setValue(total == 0 ? 1 : 0);
   pbCancelRun->setEnabled(true);
   ShowText();
   show();
