@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeData>
 #include <QUrl>
 
 #include "../qstring_printer.h"
@@ -45,6 +46,12 @@ TEST(FileName, DroppedUrlsKeepTheBytesOfTheirEscapes) {
   EXPECT_EQ(FileNameFromUrl(QUrl::fromEncoded("file:///tmp/Stra%C3%9Fe.jpg")),
             QString::fromUtf8("/tmp/Stra\xc3\x9f" "e.jpg"));
   EXPECT_EQ(FileNameFromUrl(QUrl("https://example.org/a.jpg")), QString());
+  // As a file manager's drop brings them: a URI list.
+  QMimeData drop;
+  drop.setData("text/uri-list", "file:///tmp/caf%E9.jpg\r\nfile:///tmp/%C3%A9%FF.jpg\r\n");
+  ASSERT_EQ(drop.urls().size(), 2);
+  EXPECT_EQ(FileNameBytes(FileNameFromUrl(drop.urls()[0])), "/tmp/caf\xe9.jpg");
+  EXPECT_EQ(FileNameBytes(FileNameFromUrl(drop.urls()[1])), "/tmp/\xc3\xa9\xff.jpg");
 }
 
 }  // namespace
