@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "pipeline/error.h"
 #include "pipeline/formats/reader_support.h"
 
 namespace sw {
@@ -15,6 +17,9 @@ namespace {
 // (32000 pixels per byte). Twice that is allowed; more means a header that would make the
 // decoder fill hundreds of megapixels from a few bytes.
 constexpr std::uint64_t kMaxPixelsPerFileByte = 65536;
+// A grid or overlay picture is put together from coded pictures, each with its own item
+// entries, headers and data (an iPhone's 12-megapixel grid has 48 tiles): a quarter of that.
+constexpr std::uint64_t kMaxDerivedPixelsPerFileByte = 16384;
 
 struct ContextDeleter {
   void operator()(heif_context* c) const { heif_context_free(c); }
@@ -28,6 +33,128 @@ struct ImageDeleter {
 struct OptionsDeleter {
   void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
+
+// The boxes of a file (ISO base media format) from one level, as (type, body) pairs.
+struct TBox {
+  std::uint32_t type;
+  std::size_t body;  // offset of the body in the file
+  std::size_t size;  // bytes of the body
+};
+
+constexpr std::uint32_t FourCC(const char (&s)[5]) {
+  return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
+         std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint8_t(s[3]);
+}
+
+std::uint64_t UnsignedBE(TByteReader& in, unsigned bytes) {
+  std::uint64_t value = 0;
+  for (unsigned i = 0; i < bytes; ++i) value = value << 8 | in.U8();
+  return value;
+}
+
+std::vector<TBox> BoxesIn(TByteReader& in, std::size_t begin, std::size_t end) {
+  std::vector<TBox> boxes;
+  in.Seek(begin);
+  while (in.Position() + 8 <= end) {
+    const std::size_t start = in.Position();
+    std::uint64_t size = in.U32BE();
+    const std::uint32_t type = in.U32BE();
+    if (size == 1) size = UnsignedBE(in, 8);
+    if (size == 0) size = end - start;
+    const std::size_t header = in.Position() - start;
+    if (size < header || size > end - start) in.Fail("box outside its parent");
+    boxes.push_back({type, in.Position(), static_cast<std::size_t>(size - header)});
+    in.Seek(start + size);
+  }
+  return boxes;
+}
+
+const TBox* Find(const std::vector<TBox>& boxes, std::uint32_t type) {
+  for (const TBox& box : boxes) {
+    if (box.type == type) return &box;
+  }
+  return nullptr;
+}
+
+// The size a grid ("grid") or overlay ("iovl") primary picture is assembled at, read from its
+// own description; nothing for a coded picture or a layout this does not follow. libheif
+// allocates that size whatever the picture's "ispe" box says.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> DerivedPictureSize(
+    const std::uint8_t* data, std::size_t size) {
+  static const std::string kName;
+  TByteReader in(data, size, kName);
+  try {
+    const std::vector<TBox> top = BoxesIn(in, 0, size);
+    const TBox* meta = Find(top, FourCC("meta"));
+    if (meta == nullptr || meta->size < 4) return std::nullopt;
+    const std::vector<TBox> boxes = BoxesIn(in, meta->body + 4, meta->body + meta->size);
+    const TBox* pitm = Find(boxes, FourCC("pitm"));
+    const TBox* iinf = Find(boxes, FourCC("iinf"));
+    const TBox* iloc = Find(boxes, FourCC("iloc"));
+    if (pitm == nullptr || iinf == nullptr || iloc == nullptr) return std::nullopt;
+
+    in.Seek(pitm->body);
+    const std::uint32_t primary = in.U8() == 0 ? (in.Skip(3), in.U16BE()) : (in.Skip(3), in.U32BE());
+
+    // The primary item's type, from its "infe" entry (versions 2 and 3 carry one).
+    in.Seek(iinf->body);
+    const unsigned iinfVersion = in.U8();
+    in.Skip(3 + (iinfVersion == 0 ? 2 : 4));
+    std::uint32_t type = 0;
+    for (const TBox& infe : BoxesIn(in, in.Position(), iinf->body + iinf->size)) {
+      if (infe.type != FourCC("infe")) continue;
+      in.Seek(infe.body);
+      const unsigned version = in.U8();
+      in.Skip(3);
+      if (version < 2) continue;
+      const std::uint32_t id = version == 2 ? in.U16BE() : in.U32BE();
+      in.Skip(2);
+      if (id == primary) type = in.U32BE();
+    }
+    if (type != FourCC("grid") && type != FourCC("iovl")) return std::nullopt;
+
+    // Where its description lies: the first extent of its "iloc" entry, in the file or in
+    // the "idat" box.
+    in.Seek(iloc->body);
+    const unsigned version = in.U8();
+    in.Skip(3);
+    const unsigned sizes = in.U8(), moreSizes = in.U8();
+    const unsigned offsetSize = sizes >> 4, lengthSize = sizes & 15;
+    const unsigned baseSize = moreSizes >> 4;
+    const unsigned indexSize = version == 1 || version == 2 ? moreSizes & 15 : 0;
+    const std::uint32_t items = version < 2 ? in.U16BE() : in.U32BE();
+    for (std::uint32_t i = 0; i < items; ++i) {
+      const std::uint32_t id = version < 2 ? in.U16BE() : in.U32BE();
+      const unsigned method = version == 1 || version == 2 ? in.U16BE() & 15 : 0;
+      in.Skip(2);  // data reference
+      const std::uint64_t base = UnsignedBE(in, baseSize);
+      const unsigned extents = in.U16BE();
+      std::uint64_t offset = 0;
+      for (unsigned e = 0; e < extents; ++e) {
+        in.Skip(indexSize);
+        const std::uint64_t extentOffset = UnsignedBE(in, offsetSize);
+        UnsignedBE(in, lengthSize);
+        if (e == 0) offset = base + extentOffset;
+      }
+      if (id != primary) continue;
+      if (extents == 0 || method > 1) return std::nullopt;
+      if (method == 1) {
+        const TBox* idat = Find(boxes, FourCC("idat"));
+        if (idat == nullptr || offset > idat->size) return std::nullopt;
+        offset += idat->body;
+      }
+      in.Seek(offset);
+      in.Skip(1);  // version
+      const bool wide = (in.U8() & 1) != 0;
+      in.Skip(type == FourCC("grid") ? 2 : 8);  // rows and columns, or the fill colour
+      const std::uint64_t w = wide ? in.U32BE() : in.U16BE();
+      const std::uint64_t h = wide ? in.U32BE() : in.U16BE();
+      return std::make_pair(w, h);
+    }
+  } catch (const Error&) {
+  }
+  return std::nullopt;
+}
 
 // libheif counts its users; one reference for the whole process keeps its decoder list alive.
 void InitialiseLibheif() {
@@ -103,7 +230,7 @@ void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::strin
   if (size < 12) ThrowFileError(name, "file truncated");
   std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
   if (!context) ThrowFileError(name, "picture too large");
-  // libheif refuses pictures above this many pixels (its parameter is squared) on its own.
+  // libheif refuses a picture whose width or height passes this limit on its own.
   heif_context_set_maximum_image_size_limit(context.get(), kMaxPictureSide);
   Check(name, heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr));
 
@@ -116,10 +243,17 @@ void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::strin
   CheckPictureSize(name, width, height);
   CheckCompressionRatio(name, std::uint64_t(width) * std::uint64_t(height), size,
                         kMaxPixelsPerFileByte);
-  // A grid picture is assembled at the size its grid description gives, which need not be the
-  // size checked above: a 639-byte file said 24 x 16 and decoded to 16384 x 6160. libheif
-  // refuses to assemble a picture whose side reaches its limit, so the limit now follows
-  // the checked size, with room for rotation and rounding.
+  // A grid or overlay picture is assembled at the size its own description gives, which need
+  // not be the size checked above: a 639-byte file said 24 x 16 and decoded to 16384 x 6160.
+  // That size is held to the same bounds. Should the description lie where this does not
+  // look, libheif still refuses to assemble a picture whose width or height reaches its
+  // limit (a coded picture is not held to it once the file is read): the limit now follows
+  // the checked size, with room for a crop.
+  if (const auto derived = DerivedPictureSize(data, size)) {
+    CheckPictureSize(name, std::int64_t(derived->first), std::int64_t(derived->second));
+    CheckCompressionRatio(name, derived->first * derived->second, size,
+                          kMaxDerivedPixelsPerFileByte);
+  }
   heif_context_set_maximum_image_size_limit(
       context.get(), std::min(kMaxPictureSide, 2 * std::max(width, height) + 64));
 

@@ -182,6 +182,14 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
       bomb[side] = 0, bomb[side + 1] = 0, bomb[side + 2] = 0x4E, bomb[side + 3] = 0x20;
     }
   }
+  // heif-enc writes the marker as a 1 x 1 grid of one 64 x 64 tile, the grid description
+  // (24 x 16) in the "idat" box. Made 8000 x 8000 there, it no longer matches the "ispe" size.
+  test::Bytes bigGrid = good;
+  for (std::size_t i = 0; i + 16 <= bigGrid.size(); ++i) {
+    if (std::string(bigGrid.begin() + i, bigGrid.begin() + i + 4) != "idat") continue;
+    ASSERT_EQ(bigGrid[i + 9], 0x18);  // the width's low byte, 24
+    bigGrid[i + 8] = bigGrid[i + 10] = 0x1F, bigGrid[i + 9] = bigGrid[i + 11] = 0x40;
+  }
   struct Case {
     const char* what;
     test::Bytes bytes;
@@ -193,10 +201,11 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
       {"half", test::Bytes(good.begin(), good.begin() + good.size() / 2), "damaged HEIF file"},
       {"no primary picture", noPrimary, "damaged HEIF file"},
       {"20000 x 20000 in 600 bytes", bomb, "cannot fit the file"},
+      {"grid description larger than its size", bigGrid, "cannot fit the file"},
       // Says 24 x 16; its grid would be assembled at 16384 x 6160.
       {"grid larger than its size",
        test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) + "/regress/heif/grid-larger-than-its-size.heic"),
-       "picture too large"},
+       "cannot fit the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
