@@ -59,10 +59,14 @@ std::vector<TBox> BoxesIn(TByteReader& in, std::size_t begin, std::size_t end) {
     const std::size_t start = in.Position();
     std::uint64_t size = in.U32BE();
     const std::uint32_t type = in.U32BE();
-    if (size == 1) size = UnsignedBE(in, 8);
+    if (size == 1) {
+      if (end - in.Position() < 8) break;
+      size = UnsignedBE(in, 8);
+    }
     if (size == 0) size = end - start;
     const std::size_t header = in.Position() - start;
-    if (size < header || size > end - start) in.Fail("box outside its parent");
+    // A box that does not fit ends the level, as for libheif: what came before still counts.
+    if (size < header || size > end - start) break;
     boxes.push_back({type, in.Position(), static_cast<std::size_t>(size - header)});
     in.Seek(start + size);
   }
@@ -129,12 +133,12 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DerivedPictureSize(
       in.Skip(2);  // data reference
       const std::uint64_t base = UnsignedBE(in, baseSize);
       const unsigned extents = in.U16BE();
-      std::uint64_t offset = 0;
+      std::uint64_t offset = 0, length = 0;
       for (unsigned e = 0; e < extents; ++e) {
         in.Skip(indexSize);
         const std::uint64_t extentOffset = UnsignedBE(in, offsetSize);
-        UnsignedBE(in, lengthSize);
-        if (e == 0) offset = base + extentOffset;
+        const std::uint64_t extentLength = UnsignedBE(in, lengthSize);
+        if (e == 0) offset = base + extentOffset, length = extentLength;
       }
       if (id != primary) continue;
       if (extents == 0 || method > 1) return std::nullopt;
@@ -146,6 +150,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DerivedPictureSize(
       in.Seek(offset);
       in.Skip(1);  // version
       const bool wide = (in.U8() & 1) != 0;
+      // A description split over several extents is not followed (length 0: up to the end).
+      const std::uint64_t needed = (type == FourCC("grid") ? 4 : 10) + (wide ? 8 : 4);
+      if (length != 0 && length < needed) return std::nullopt;
       in.Skip(type == FourCC("grid") ? 2 : 8);  // rows and columns, or the fill colour
       const std::uint64_t w = wide ? in.U32BE() : in.U16BE();
       const std::uint64_t h = wide ? in.U32BE() : in.U16BE();
