@@ -1,8 +1,12 @@
-// The cost of colour management per 12-megapixel photo: the conversion of a decoded Adobe
-// RGB photo into sRGB (with its transform cached, as in a batch of photos from one camera,
-// and once more with the transform built first), next to the whole path from file to a
-// JPEG of at most 300 KB in a 1600 x 1600 box. The share of the conversion in that path is
-// reported as colour_share_pct; the goal is under 10.
+// The cost of colour management per 12-megapixel Adobe RGB photo. BM_ColourConversion: the
+// conversion of the whole decoded photo into sRGB (with its transform cached, as in a batch
+// of photos from one camera, and once more with the transform built first). BM_Job: the
+// batch job itself (RunJob) on the tagged photo, next to what colour management adds to it:
+// finding the profile in the file and converting the picture as the job loads it (a JPEG is
+// decoded at 1/2, 1/4 or 1/8 of its size when the box allows, and converted at that size,
+// before any resize). colour_cpu_share_pct is that part's share of the job's processor time;
+// the goal is under 10. Arguments: the box (0: no resize) and the size limit in KB (0: fixed
+// quality 90).
 
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
@@ -13,13 +17,13 @@
 #include <filesystem>
 #include <random>
 
+#include "batch/job.h"
 #include "photo_like.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
+#include "pipeline/formats/picture_colour.h"
 #include "pipeline/colour/colour_profile.h"
-#include "pipeline/processing/compress.h"
-#include "pipeline/processing/prepare.h"
 
 namespace sw {
 namespace {
@@ -43,17 +47,21 @@ std::vector<std::uint8_t> AdobeRgbProfile() {
   return bytes;
 }
 
-// The photo as a JPEG whose APP2 segment carries the profile.
+// The photo as a JPEG whose APP2 segment carries the profile, and the same JPEG without it.
 struct TaggedPhoto {
   std::vector<std::uint8_t> profile = AdobeRgbProfile();
   std::string file;
+  std::string untagged;
 
   TaggedPhoto() {
     std::random_device rd;
-    file = (fs::temp_directory_path() / ("shrinkwell-colour-bench-" + std::to_string(rd()) + ".jpg"))
-               .string();
+    const std::string stem =
+        (fs::temp_directory_path() / ("shrinkwell-colour-bench-" + std::to_string(rd()))).string();
+    file = stem + ".jpg";
+    untagged = stem + "-untagged.jpg";
     std::vector<std::uint8_t> encoded;
     WriteJpegStream(bench::PhotoLike(kWidth, kHeight), encoded, 92);
+    Write(untagged, encoded);
     std::vector<std::uint8_t> app2 = {0xFF, 0xE2, 0, 0, 'I', 'C', 'C', '_', 'P', 'R', 'O',
                                       'F', 'I', 'L', 'E', 0, 1, 1};
     app2.insert(app2.end(), profile.begin(), profile.end());
@@ -61,11 +69,18 @@ struct TaggedPhoto {
     app2[2] = static_cast<std::uint8_t>(length >> 8);
     app2[3] = static_cast<std::uint8_t>(length);
     encoded.insert(encoded.begin() + 2, app2.begin(), app2.end());
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    std::fwrite(encoded.data(), 1, encoded.size(), f);
+    Write(file, encoded);
+  }
+  ~TaggedPhoto() {
+    std::remove(file.c_str());
+    std::remove(untagged.c_str());
+  }
+
+  static void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
-  ~TaggedPhoto() { std::remove(file.c_str()); }
 };
 
 const TaggedPhoto& Photo() {
@@ -91,45 +106,64 @@ void BM_ColourConversion(benchmark::State& state) {
 }
 BENCHMARK(BM_ColourConversion)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Load (decode and convert), prepare and compress, as a batch run does per photo.
-void BM_JobWithProfile(benchmark::State& state) {
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// The batch job on the tagged photo. Processor time of the whole process as well: on a busy
+// machine the wall-clock times stretch with the load, the processor time they take does not.
+void BM_Job(benchmark::State& state) {
   const TaggedPhoto& photo = Photo();
-  const std::string workFile = photo.file + ".work.jpg";
-  PrepareOptions prepare;
-  prepare.resize = true;
-  prepare.width = prepare.height = 1600;
-  CompressOptions compress;
-  compress.limit = {true, 300, 90};
-  const FrameSizer noFrame = [](int, int) { return TFrameSizes{}; };
-  const TBitmap32 decoded = bench::PhotoLike(kWidth, kHeight);
-  // Processor time of the whole process as well: on a busy machine the wall-clock times of
-  // both parts stretch with the load, the processor time they take does not.
-  const auto cpu = [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
+  const int box = static_cast<int>(state.range(0));
+  const int limitKB = static_cast<int>(state.range(1));
+  JobSettings settings;
+  settings.main.resize = box > 0;
+  settings.main.resizeWidth = settings.main.resizeHeight = box;
+  settings.main.reduce = limitKB > 0;
+  settings.main.reduceToKB = limitKB;
+  // The picture as the job decodes it, before its conversion: the untagged twin, shrunk on
+  // load as far as the box allows.
+  LoadHint hint;
+  if (box > 0) {
+    hint.minimumSize = [box](int w, int h) {
+      const double scale = std::min(1.0, static_cast<double>(box) / std::max(w, h));
+      return std::pair{static_cast<int>(w * scale), static_cast<int>(h * scale)};
+    };
+  }
+  TBitmap32 decoded;
+  TimgData metadata;
+  LoadPicture(photo.untagged, false, decoded, metadata, hint);
+  state.counters["converted_mpx"] = decoded.Width() * static_cast<double>(decoded.Height()) / 1e6;
+  double jobWall = 0, jobCpu = 0, colourWall = 0, colourCpu = 0, findCpu = 0;
   for (auto _ : state) {
     auto t = Clock::now();
-    const double jobCpuStart = cpu();
-    TBitmap32 source;
-    TimgData metadata;
-    const LoadResult loaded = LoadPicture(photo.file, false, source, metadata);
-    TBitmap32 view = PrepareCanvas(source, prepare, noFrame);
-    CompressPicture(view, metadata, loaded.hasExif, compress);
-    const double job = Since(t);
-    const double jobCpu = cpu() - jobCpuStart;
+    double cpu = CpuSeconds();
+    const JobResult result = RunJob(photo.file, settings);
+    benchmark::DoNotOptimize(result.jpeg.data());
+    const double wall = Since(t);
+    jobWall += wall;
+    jobCpu += CpuSeconds() - cpu;
+    state.SetIterationTime(wall);
+
     TBitmap32 copy = decoded;
     t = Clock::now();
-    const double colourCpuStart = cpu();
-    ConvertToSrgb(copy, photo.profile.data(), photo.profile.size());
-    const double colour = Since(t);
-    const double colourCpu = cpu() - colourCpuStart;
-    state.SetIterationTime(job);
-    state.counters["colour_ms"] = colour * 1000;
-    state.counters["colour_share_pct"] = 100 * colour / job;
-    state.counters["colour_cpu_ms"] = colourCpu * 1000;
-    state.counters["colour_cpu_share_pct"] = 100 * colourCpu / jobCpu;
+    cpu = CpuSeconds();
+    const TPictureProfile profile = ReadPictureProfile(photo.file);
+    findCpu += CpuSeconds() - cpu;
+    ConvertToSrgb(copy, profile.data.data(), profile.data.size());
+    colourWall += Since(t);
+    colourCpu += CpuSeconds() - cpu;
   }
-  std::remove(workFile.c_str());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["job_cpu_ms"] = 1000 * jobCpu / n;
+  state.counters["colour_ms"] = 1000 * colourWall / n;
+  state.counters["colour_cpu_ms"] = 1000 * colourCpu / n;
+  state.counters["find_profile_cpu_ms"] = 1000 * findCpu / n;
+  state.counters["colour_share_pct"] = 100 * colourWall / jobWall;
+  state.counters["colour_cpu_share_pct"] = 100 * colourCpu / jobCpu;
 }
-BENCHMARK(BM_JobWithProfile)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// A 1600 box at 300 KB (as batch_bench), the same box at fixed quality, and the full size at
+// fixed quality: the cheapest job around the largest conversion.
+BENCHMARK(BM_Job)->Args({1600, 300})->Args({1600, 0})->Args({0, 0})->UseManualTime()
+    ->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sw

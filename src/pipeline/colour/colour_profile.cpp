@@ -57,14 +57,24 @@ struct TTransformDeleter {
 // sRGB colour. identity: the profile describes sRGB, nothing to do.
 // Matrix-shaper profiles (what cameras, phones and editors embed: Adobe RGB, Display P3,
 // ProPhoto) convert by three tone curves, one 3 x 3 matrix and the sRGB curve. Done here with
-// tables and integer arithmetic it costs about half of lcms2's optimised 8-bit path.
-constexpr int kLinearBits = 16;      // linear light 0..65535
-constexpr int kEncodeShift = 3;      // the sRGB table is indexed by linear light / 8
+// tables and integer arithmetic it costs about a quarter of lcms2's optimised 8-bit path.
+constexpr int kLinearBits = 16;  // linear light 0..65535
+constexpr int kEncodeShift = 3;  // the sRGB curve is looked up by linear light / 8
+// What a source level adds to the three linear sRGB channels, packed into one word: three
+// fields of kFieldBits, each holding the contribution plus kBias, so that a pixel's three
+// words add up without a carry from one field into the next. The sRGB table is indexed by a
+// whole field / 8, clipping included, so a pixel costs three look-ups and two additions for
+// the matrix and one look-up per channel for the curve.
+constexpr int kFieldBits = 21;
+constexpr std::int64_t kBias = std::int64_t{1} << 18;
+constexpr int kIndexBits = kFieldBits - kEncodeShift;
+constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
 struct TMatrixShaper {
-  // contribution[c][k][v]: what level v of source channel c adds to linear sRGB channel k,
-  // curve and matrix folded into one table, so a pixel costs nine look-ups and no product.
-  std::int32_t contribution[3][3][256];
-  std::uint8_t encode[(1 << (kLinearBits - kEncodeShift)) + 1];
+  // packed[c][v]: the contributions of level v of source channel c (curve and matrix
+  // folded); field k (from the low end) is linear sRGB channel k.
+  std::uint64_t packed[3][256];
+  // encode[field / 8]: the sRGB level of linear light field - 3 x kBias, clipped to 0..65535.
+  std::uint8_t encode[std::size_t{1} << kIndexBits];
 };
 
 struct TConversion {
@@ -195,34 +205,38 @@ std::unique_ptr<TMatrixShaper> BuildShaper(cmsHPROFILE source) {
     if (curve == nullptr) return nullptr;
     for (int i = 0; i < 256; ++i) {
       const double v = std::clamp<double>(cmsEvalToneCurveFloat(curve, i / 255.0f), 0.0, 1.0);
+      std::uint64_t word = 0;
       for (int k = 0; k < 3; ++k) {
-        s->contribution[c][k][i] =
-            static_cast<std::int32_t>(std::lround(v * matrix[3 * k + c] * 65535));
+        const std::int64_t field = std::llround(v * matrix[3 * k + c] * 65535) + kBias;
+        // Three fields below 2^19 add up below 2^21: no carry between fields.
+        if (field < 0 || field >= 2 * kBias) return nullptr;
+        word |= static_cast<std::uint64_t>(field) << (kFieldBits * k);
       }
+      s->packed[c][i] = word;
     }
   }
-  constexpr int kEntries = static_cast<int>(std::size(TMatrixShaper{}.encode));
-  for (int i = 0; i < kEntries; ++i) {
-    const double v = std::min(1.0, static_cast<double>(i << kEncodeShift) / 65535);
+  std::uint8_t levels[(1 << (kLinearBits - kEncodeShift))];
+  for (int i = 0; i < static_cast<int>(std::size(levels)); ++i) {
+    const double v = static_cast<double>(i << kEncodeShift) / 65535;
     const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    s->encode[i] = static_cast<std::uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
+    levels[i] = static_cast<std::uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
+  }
+  for (std::size_t i = 0; i < std::size(s->encode); ++i) {
+    const std::int64_t linear = static_cast<std::int64_t>(i << kEncodeShift) - 3 * kBias;
+    s->encode[i] = levels[std::clamp<std::int64_t>(linear, 0, 65535) >> kEncodeShift];
   }
   return s;
 }
 
 void ApplyShaper(const TMatrixShaper& s, TColor32* pixels, std::size_t count) {
-  constexpr std::int32_t kMax = 65535;
-  const auto& t = s.contribution;
+  const auto& t = s.packed;
+  const auto encode = [&s](std::uint64_t sum, int k) -> TColor32 {
+    return s.encode[sum >> (kFieldBits * k + kEncodeShift) & kIndexMask];
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const TColor32 p = pixels[i];
-    const unsigned r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
-    std::int32_t out[3];
-    for (int k = 0; k < 3; ++k) {
-      const std::int32_t v = t[0][k][r] + t[1][k][g] + t[2][k][b];
-      out[k] = std::clamp(v, 0, kMax) >> kEncodeShift;
-    }
-    pixels[i] = (p & 0xFF000000u) | TColor32{s.encode[out[0]]} << 16 |
-                TColor32{s.encode[out[1]]} << 8 | s.encode[out[2]];
+    const std::uint64_t sum = t[0][RedOf(p)] + t[1][GreenOf(p)] + t[2][BlueOf(p)];
+    pixels[i] = (p & 0xFF000000u) | encode(sum, 0) << 16 | encode(sum, 1) << 8 | encode(sum, 2);
   }
 }
 
