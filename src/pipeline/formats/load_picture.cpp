@@ -91,7 +91,9 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
   if (format == nullptr) return result;
   result.known = true;
   result.format = format->name;
+  const TPictureProfile profile = ReadPictureProfile(fileName);
   TEmbeddedData embedded;
+  embedded.wantInk = profile.cmyk;
   if (internalJpeg && format->metadata == TMetadataSource::kJpegSegments) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(fileName);
@@ -105,7 +107,8 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     result.hasExif = metadata.KeepExif(embedded.exif);
   }
   // Colours before the turn: a CMYK picture may be decoded again for its profile.
-  ApplyEmbeddedProfile(fileName, picture, result.warnings);
+  ApplyPictureProfile(fileName, profile, embedded.ink, picture, result.warnings);
+  embedded.ink = TBitmap32();
   if (format->orientation == TOrientationSource::kExif) {
     TurnUpright(picture, metadata);
   } else if (format->orientation == TOrientationSource::kContainer) {

@@ -42,7 +42,7 @@ bool IsSupportedExtension(const std::string& upperExtension);
 
 // Reads a picture file into picture and its metadata into metadata. The reader is chosen by
 // the file's first bytes (a PNG named ".jpg" loads as PNG), else by its extension. The
-// picture is converted into sRGB by the file's embedded colour profile (ApplyEmbeddedProfile),
+// picture is converted into sRGB by the file's embedded colour profile (ApplyPictureProfile),
 // then turned upright as its format says: JPEG and WebP by their EXIF orientation (3, 6, 8;
 // the kept orientation becomes 1), HEIF and AVIF by their container (the kept EXIF
 // orientation becomes 1). Reader errors propagate; when no reader applies, picture is

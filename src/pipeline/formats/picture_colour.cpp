@@ -11,34 +11,71 @@
 namespace sw {
 namespace {
 
-// CMYK pictures come from JPEG files here; other CMYK readers keep their plain conversion.
-std::string ConvertInk(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& profile,
-                       TBitmap32& picture) {
-  if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) {
-    return "CMYK profile on a picture that is not a CMYK JPEG";
-  }
+constexpr const char* kNoInk = "CMYK profile on a picture without CMYK colours";
+
+// A CMYK JPEG is decoded again as ink.
+std::string ConvertJpegInk(const std::string& fileName, const std::vector<std::uint8_t>& profile,
+                           TBitmap32& picture) {
+  std::vector<std::uint8_t> file;
+  if (!ReadFileBytes(fileName, file)) return "file could not be read again";
+  if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) return kNoInk;
   jpeg::TInk ink;
   const jpeg::TFault fault = jpeg::DecodeInk(file.data(), file.size(), ink);
-  if (fault.code == -3) return "CMYK profile on a picture without CMYK colours";
+  if (fault.code == -3) return kNoInk;
   if (fault.Failed()) return "CMYK picture could not be decoded again: " + fault.text;
   return InkToSrgb(ink.bytes.data(), ink.bytes.size(), ink.width, ink.height, ink.inverted,
                    profile.data(), profile.size(), picture);
 }
 
+// Ink kept by the reader: its words are plain CMYK bytes; the picture gives the alpha.
+std::string ConvertKeptInk(const TBitmap32& ink, const std::vector<std::uint8_t>& profile,
+                           TBitmap32& picture) {
+  if (ink.Width() != picture.Width() || ink.Height() != picture.Height()) return kNoInk;
+  TBitmap32 converted;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(ink.Bits());
+  const std::size_t size = static_cast<std::size_t>(ink.Width()) * ink.Height() * 4;
+  std::string problem = InkToSrgb(bytes, size, ink.Width(), ink.Height(), false, profile.data(),
+                                  profile.size(), converted);
+  if (!problem.empty()) return problem;
+  TColor32* out = converted.Bits();
+  const TColor32* in = picture.Bits();
+  for (std::size_t i = 0; i < size / 4; ++i) out[i] = (out[i] & 0x00FFFFFFu) | (in[i] & 0xFF000000u);
+  picture = std::move(converted);
+  return {};
+}
+
 }  // namespace
 
-void ApplyEmbeddedProfile(const std::string& fileName, TBitmap32& picture,
-                          std::vector<std::string>& warnings) {
-  std::string problem;
+TPictureProfile ReadPictureProfile(const std::string& fileName) {
+  TPictureProfile result;
   try {
     std::vector<std::uint8_t> file;
-    if (!ReadFileBytes(fileName, file)) return;  // the reader has already said so
-    const TEmbeddedProfile profile = FindEmbeddedProfile(file.data(), file.size());
-    problem = profile.problem;
-    if (problem.empty() && !profile.data.empty()) {
-      const std::vector<std::uint8_t>& p = profile.data;
-      problem = IsCmykProfile(p.data(), p.size()) ? ConvertInk(file, p, picture)
-                                                  : ConvertToSrgb(picture, p.data(), p.size());
+    if (!ReadFileBytes(fileName, file)) return result;
+    TEmbeddedProfile found = FindEmbeddedProfile(file.data(), file.size());
+    result.problem = std::move(found.problem);
+    result.data = std::move(found.data);
+    result.cmyk = !result.data.empty() && IsCmykProfile(result.data.data(), result.data.size());
+  } catch (const std::exception& e) {
+    result = {};
+    result.problem = e.what();
+  }
+  return result;
+}
+
+void ApplyPictureProfile(const std::string& fileName, const TPictureProfile& profile,
+                         const TBitmap32& ink, TBitmap32& picture,
+                         std::vector<std::string>& warnings) {
+  std::string problem = profile.problem;
+  try {
+    const std::vector<std::uint8_t>& p = profile.data;
+    if (problem.empty() && !p.empty()) {
+      if (!profile.cmyk) {
+        problem = ConvertToSrgb(picture, p.data(), p.size());
+      } else if (!ink.Empty()) {
+        problem = ConvertKeptInk(ink, p, picture);
+      } else {
+        problem = ConvertJpegInk(fileName, p, picture);
+      }
     }
   } catch (const std::exception& e) {
     problem = e.what();

@@ -349,10 +349,24 @@ void Compose(const PsdHeader& h, const std::vector<Plane>& planes, bool alpha, T
   }
 }
 
+// The ink of a CMYK picture as InkWords (the planes store 65535 for no ink).
+TBitmap32 InkOf(const PsdHeader& h, const std::vector<Plane>& planes) {
+  TBitmap32 ink;
+  ink.SetSizeForOverwrite(static_cast<int>(h.width), static_cast<int>(h.height));
+  const auto amount = [](std::uint16_t v) { return static_cast<std::uint8_t>(255 - (v + 128) / 257); };
+  TColor32* out = ink.Bits();
+  const std::size_t count = static_cast<std::size_t>(h.width) * h.height;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = InkWord(amount(planes[0][i]), amount(planes[1][i]), amount(planes[2][i]),
+                     amount(planes[3][i]));
+  }
+  return ink;
+}
+
 }  // namespace
 
 void ReadPsdMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
-                   TBitmap32& target) {
+                   TBitmap32& target, TEmbeddedData* embedded) {
   TByteReader in(data, size, nameForErrors);
   PsdHeader h = ReadHeader(in);
   ReadColourModeData(in, h);
@@ -370,12 +384,16 @@ void ReadPsdMemory(const std::uint8_t* data, std::size_t size, const std::string
   TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
   pic.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
   Compose(h, planes, alpha, pic);
+  // Spot inks are printed over the plain colours; a profile cannot take them into account.
+  if (embedded != nullptr && embedded->wantInk && h.mode == kCmyk && h.spots.empty()) {
+    embedded->ink = InkOf(h, planes);
+  }
   target = std::move(pic);
 }
 
-void ReadPsdFile(const std::string& fileName, TBitmap32& target) {
+void ReadPsdFile(const std::string& fileName, TBitmap32& target, TEmbeddedData* embedded) {
   const TFileBytes bytes = ReadFileBytes(fileName);
-  ReadPsdMemory(bytes.data(), bytes.size(), fileName, target);
+  ReadPsdMemory(bytes.data(), bytes.size(), fileName, target, embedded);
 }
 
 }  // namespace sw

@@ -398,8 +398,14 @@ class RowConverter {
     }
   }
 
-  void Convert(const std::uint8_t* const* planes, TColor32* out) const {
+  // ink, when not null, receives the CMYK samples of a separated picture as InkWords.
+  void Convert(const std::uint8_t* const* planes, TColor32* out, TColor32* ink) const {
     for (std::uint32_t x = 0; x < l_.width; ++x) out[x] = Pixel(planes, x);
+    if (ink == nullptr) return;
+    for (std::uint32_t x = 0; x < l_.width; ++x) {
+      ink[x] = InkWord(UnitToByte(Unit(planes, x, 0)), UnitToByte(Unit(planes, x, 1)),
+                       UnitToByte(Unit(planes, x, 2)), UnitToByte(Unit(planes, x, 3)));
+    }
   }
 
  private:
@@ -474,9 +480,10 @@ class RowConverter {
 };
 
 // Decodes strips or tiles band by band (a band is one strip, or one row of tiles) and hands
-// every row to the converter; any read call that fails ends with the file's error.
+// every row to the converter; any read call that fails ends with the file's error. ink, when
+// not null, receives the samples of a CMYK picture.
 void DecodeOwn(TIFF* tif, const TiffLayout& l, const std::string& name, const TiffErrors& errors,
-               TBitmap32& pic) {
+               TBitmap32& pic, TBitmap32* ink) {
   const RowConverter convert(tif, l, name);
   const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.samples > 1;
   const int planes = separate ? l.samples : 1;
@@ -534,7 +541,8 @@ void DecodeOwn(TIFF* tif, const TiffLayout& l, const std::string& name, const Ti
     }
     for (std::uint32_t y = 0; y < rows; ++y) {
       for (int p = 0; p < planes; ++p) rowPlanes[p] = band[p].data() + y * rowBytes;
-      convert.Convert(rowPlanes.data(), pic.ScanLine(static_cast<int>(top + y)));
+      const int row = static_cast<int>(top + y);
+      convert.Convert(rowPlanes.data(), pic.ScanLine(row), ink != nullptr ? ink->ScanLine(row) : nullptr);
     }
   }
 }
@@ -558,24 +566,32 @@ void DecodeWithLibtiff(TIFF* tif, const std::string& name, const TiffErrors& err
 }
 
 void Decode(TIFF* tif, const std::string& name, std::uint64_t fileSize, const TiffErrors& errors,
-            TBitmap32& target) {
+            TBitmap32& target, TEmbeddedData* embedded) {
   CheckTiffSize(name, tif, fileSize);
   const TiffLayout layout = ReadLayout(tif);
   TBitmap32 pic;
   pic.SetSizeForOverwrite(static_cast<int>(layout.width), static_cast<int>(layout.height));
+  TBitmap32 ink;
   if (NeedsOwnConversion(layout)) {
-    DecodeOwn(tif, layout, name, errors, pic);
+    const bool keepInk = embedded != nullptr && embedded->wantInk &&
+                         layout.photometric == PHOTOMETRIC_SEPARATED;
+    if (keepInk) ink.SetSizeForOverwrite(pic.Width(), pic.Height());
+    DecodeOwn(tif, layout, name, errors, pic, keepInk ? &ink : nullptr);
   } else {
     DecodeWithLibtiff(tif, name, errors, pic);
   }
   ApplyOrientation(pic, layout.orientation);
+  if (!ink.Empty()) {
+    ApplyOrientation(ink, layout.orientation);
+    embedded->ink = std::move(ink);
+  }
   target = std::move(pic);
 }
 
 }  // namespace
 
 void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
-                    TBitmap32& target) {
+                    TBitmap32& target, TEmbeddedData* embedded) {
   if (!IsTiff(data, size)) ThrowFileError(nameForErrors, "not a TIFF file");
   TiffSource src{data, size, 0};
   TiffErrors errors;
@@ -584,12 +600,12 @@ void ReadTiffMemory(const std::uint8_t* data, std::size_t size, const std::strin
       TIFFClientOpenExt(nameForErrors.c_str(), "r", &src, TiffRead, TiffWrite, TiffSeek, TiffClose,
                         TiffSize, TiffMap, TiffUnmap, options.get()));
   if (!tif) ThrowTiffError(nameForErrors, errors, "cannot open");
-  Decode(tif.get(), nameForErrors, size, errors, target);
+  Decode(tif.get(), nameForErrors, size, errors, target, embedded);
 }
 
 // libtiff opens and maps the file itself: copying a large file into memory first costs
 // about a tenth of the decoding time.
-void ReadTiffFile(const std::string& fileName, TBitmap32& target) {
+void ReadTiffFile(const std::string& fileName, TBitmap32& target, TEmbeddedData* embedded) {
   std::string fault;
   int fd = OpenRegularFile(fileName, fault);
   if (fd < 0) ThrowFileError(fileName, fault);
@@ -613,7 +629,7 @@ void ReadTiffFile(const std::string& fileName, TBitmap32& target) {
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFFdOpenExt(fd, fileName.c_str(), "r", options.get()));
   if (!tif) ThrowTiffError(fileName, errors, "cannot open");
   fd = -1;
-  Decode(tif.get(), fileName, fileSize, errors, target);
+  Decode(tif.get(), fileName, fileSize, errors, target, embedded);
 }
 
 }  // namespace sw

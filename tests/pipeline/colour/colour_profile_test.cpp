@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include <tiffio.h>
+
 #include "test_folder.h"
 #include "../colour_fixtures.h"
 #include "pipeline/formats/icc_profile.h"
@@ -124,33 +126,117 @@ Bytes CmykJpeg(const std::vector<std::array<std::uint8_t, 4>>& inks, int side,
   return out;
 }
 
-TEST(ColourProfile, CmykJpegUsesItsOwnProfile) {
-  const std::vector<std::array<std::uint8_t, 4>> inks = {
+// CMYK ink (0 = none) per pixel: a row of square patches, one per ink.
+using Ink = std::array<std::uint8_t, 4>;
+std::vector<Ink> InkPatches(const std::vector<Ink>& inks, int side) {
+  const int width = side * static_cast<int>(inks.size());
+  std::vector<Ink> pixels(static_cast<std::size_t>(width) * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y) * width + x] = inks[x / side];
+  return pixels;
+}
+
+// Plain CMYK samples (0 = no ink), as Photoshop writes TIFF, with the profile and an
+// Orientation tag.
+void WriteCmykTiff(const std::string& file, const std::vector<Ink>& inks, int side,
+                   const Bytes& profile, int orientation) {
+  const int width = side * static_cast<int>(inks.size());
+  const std::vector<Ink> pixels = InkPatches(inks, side);
+  TIFF* tif = TIFFOpen(file.c_str(), "w");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, side);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+  TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(profile.size()), profile.data());
+  for (int y = 0; y < side; ++y) {
+    TIFFWriteScanline(tif, const_cast<Ink*>(pixels.data() + static_cast<std::size_t>(y) * width),
+                      static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+}
+
+void PutBE(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A CMYK Photoshop file: the profile as image resource 1039, raw planes stored inverted
+// (255 = no ink).
+Bytes CmykPsd(const std::vector<Ink>& inks, int side, const Bytes& profile) {
+  const int width = side * static_cast<int>(inks.size());
+  Bytes out{'8', 'B', 'P', 'S'};
+  PutBE(out, 1, 2);  // version
+  PutBE(out, 0, 4);  // six reserved bytes
+  PutBE(out, 0, 2);
+  PutBE(out, 4, 2);  // channels
+  PutBE(out, static_cast<std::uint32_t>(side), 4);
+  PutBE(out, static_cast<std::uint32_t>(width), 4);
+  PutBE(out, 8, 2);  // depth
+  PutBE(out, 4, 2);  // CMYK
+  PutBE(out, 0, 4);  // colour mode data
+  Bytes resource{'8', 'B', 'I', 'M'};
+  PutBE(resource, 1039, 2);
+  PutBE(resource, 0, 2);  // empty name, padded
+  PutBE(resource, static_cast<std::uint32_t>(profile.size()), 4);
+  test::Append(resource, profile);
+  if (profile.size() % 2 != 0) resource.push_back(0);
+  PutBE(out, static_cast<std::uint32_t>(resource.size()), 4);
+  test::Append(out, resource);
+  PutBE(out, 0, 4);  // layers
+  PutBE(out, 0, 2);  // raw data
+  const std::vector<Ink> pixels = InkPatches(inks, side);
+  for (int c = 0; c < 4; ++c)
+    for (const Ink& p : pixels) out.push_back(static_cast<std::uint8_t>(255 - p[c]));
+  return out;
+}
+
+// CMYK pictures with their own profile, from every format that holds CMYK: within dE 2 of
+// lcms2's conversion of the ink, far from the readers' plain ink rule.
+TEST(ColourProfile, CmykPicturesUseTheirOwnProfile) {
+  const std::vector<Ink> inks = {
       {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255},
       {128, 64, 0, 20}, {20, 200, 180, 10}, {0, 0, 0, 0}, {100, 100, 100, 100}};
   const Bytes profile = test::CmykProfile();
   test::TempFolder folder;
-  const std::string file = folder.File("cmyk.jpg");
-  test::WriteBytes(file, CmykJpeg(inks, 32, test::IccSegments(profile)));
-  const Loaded loaded = Load(file);
-  EXPECT_TRUE(loaded.result.warnings.empty());
-  ASSERT_EQ(loaded.picture.Width(), 32 * static_cast<int>(inks.size()));
-  double worstPlain = 0;  // the reader's own rule, (1 - c)(1 - k), without the profile
-  for (std::size_t i = 0; i < inks.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "patch " << i);
-    double amounts[4];
-    for (int c = 0; c < 4; ++c) amounts[c] = inks[i][c] * 100.0 / 255.0;
-    cmsCIELab expected = test::ExpectedLab(profile, TYPE_CMYK_DBL, amounts);
-    cmsCIELab shown = test::ShownLab(test::PatchCentre(loaded.picture, i));
-    EXPECT_LE(cmsDeltaE(&expected, &shown), 2.0);
-    const auto plain = [&](int c) {
-      return static_cast<std::uint8_t>((255 - inks[i][c]) * (255 - inks[i][3]) / 255);
-    };
-    cmsCIELab plainLab = test::ShownLab(Color32(plain(0), plain(1), plain(2)));
-    worstPlain = std::max(worstPlain, cmsDeltaE(&expected, &plainLab));
-    EXPECT_EQ(AlphaOf(test::PatchCentre(loaded.picture, i)), 255);
+  struct Case {
+    const char* name;
+    std::string file;
+    bool turned;  // by 180 degrees, so patch i shows at the other end
+  };
+  const Case cases[] = {{"JPEG", folder.File("cmyk.jpg"), false},
+                        {"TIFF turned by its Orientation", folder.File("cmyk.tif"), true},
+                        {"Photoshop", folder.File("cmyk.psd"), false}};
+  test::WriteBytes(cases[0].file, CmykJpeg(inks, 32, test::IccSegments(profile)));
+  WriteCmykTiff(cases[1].file, inks, 32, profile, ORIENTATION_BOTRIGHT);
+  test::WriteBytes(cases[2].file, CmykPsd(inks, 32, profile));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Loaded loaded = Load(c.file);
+    EXPECT_TRUE(loaded.result.warnings.empty()) << loaded.result.warnings.front();
+    ASSERT_EQ(loaded.picture.Width(), 32 * static_cast<int>(inks.size()));
+    double worstPlain = 0;  // the readers' own rule, (1 - c)(1 - k), without the profile
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "patch " << i);
+      double amounts[4];
+      for (int k = 0; k < 4; ++k) amounts[k] = inks[i][k] * 100.0 / 255.0;
+      const cmsCIELab expected = test::ExpectedLab(profile, TYPE_CMYK_DBL, amounts);
+      const std::size_t shownAt = c.turned ? inks.size() - 1 - i : i;
+      const TColor32 shownColour = test::PatchCentre(loaded.picture, shownAt);
+      cmsCIELab shown = test::ShownLab(shownColour);
+      EXPECT_LE(cmsDeltaE(&expected, &shown), 2.0);
+      const auto plain = [&](int k) {
+        return static_cast<std::uint8_t>((255 - inks[i][k]) * (255 - inks[i][3]) / 255);
+      };
+      cmsCIELab plainLab = test::ShownLab(Color32(plain(0), plain(1), plain(2)));
+      worstPlain = std::max(worstPlain, cmsDeltaE(&expected, &plainLab));
+      EXPECT_EQ(AlphaOf(shownColour), 255);
+    }
+    EXPECT_GT(worstPlain, 8.0);
   }
-  EXPECT_GT(worstPlain, 8.0);
 }
 
 TEST(ColourProfile, UnusableProfilesAreIgnoredWithAWarning) {
