@@ -46,6 +46,7 @@ measure() {  # label, command...: wall seconds, cores busy, peak MB
   echo "$wall" > "$work/last"
 }
 
+echo "load before the runs: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine slows every run)"
 echo
 QT_QPA_PLATFORM=offscreen measure "shrinkwell /Auto=1" "$prog/shrinkwell" /Auto=1 "${photos[@]}"
 ours=$(cat "$work/last")
@@ -73,6 +74,14 @@ echo "outputs (KB, quality from our run):"
 for f in "$prog"/out/*.jpg; do
   printf "  %-16s %8d bytes  q%s\n" "$(basename "$f")" "$(stat -c %s "$f")" "$(identify -format %Q "$f")"
 done
+
+# Per photo: the time split of one job, the size search against one encode, quality and SSIM
+# against the path without shrink on load, a preview click against the job alone.
+if [ -x "$build/bin/job_report" ]; then
+  echo
+  echo "per photo, processor time in ms (best of 3):"
+  "$build/bin/job_report" 1600 300 "${photos[@]}" 2>/dev/null
+fi
 
 # 96 megapixels: memory grows with the output, not the source.
 big=$work/big96.jpg

@@ -16,14 +16,20 @@
 namespace sw {
 namespace {
 
-// The jobs of one run on worker threads. Workers take files in list order, but never more
-// than one per worker ahead of the file the run delivers next, so that at most one picture per
-// worker is held; results wait in their slot until the run takes them in list order.
+// Finished files that may wait for delivery per worker. A waiting result holds the encoded
+// file only (a batch job keeps no picture), so a few of them cost little, while a worker that
+// may not start the next file because one slow file holds up delivery leaves its core idle.
+constexpr int kFinishedPerWorker = 4;
+
+// The jobs of one run on worker threads. Workers take files in list order; each holds one
+// picture while it converts. A worker may run ahead of the file the run delivers next by up
+// to kFinishedPerWorker files per worker, so that a slow file does not keep the other workers
+// waiting; results wait in their slot until the run takes them in list order.
 class TJobPool {
  public:
   TJobPool(const QStringList& files, const JobSettings& settings, int threads)
       : files_(files), settings_(settings), slots_(static_cast<std::size_t>(files.size())),
-        window_(threads) {
+        window_(threads * (1 + kFinishedPerWorker)) {
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~TJobPool() {

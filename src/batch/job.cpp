@@ -83,6 +83,15 @@ std::string OverLimitWarning(const std::string& source, std::int64_t bytes, int 
 
 }  // namespace
 
+std::pair<int, int> SmallestDecodeFor(int width, int height) {
+  // DCT scaling works block by block, and its block edges show through a short Lanczos
+  // reduction: photos decoded at 1/2 and then reduced by 1.6 came out up to 0.005 SSIM further
+  // from a full-size Lanczos than a full decode; reduced by 1.75 or more, 0.001. Asking for
+  // more would cost memory: a 96-megapixel photo for 1600 pixels is then decoded at 1/4, not 1/2.
+  const auto times = [](int side) { return static_cast<int>((std::int64_t{side} * 7 + 3) / 4); };
+  return {times(width), times(height)};
+}
+
 JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
                  const JobStepObserver& onStep) {
   JobResult result;
@@ -98,7 +107,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
     plan = PlanCanvas(width, height, prepare, frame.Sizer());
     planned = true;
     if (!prepare.ResizeOn()) return std::pair{0, 0};
-    return std::pair{plan.picture.width, plan.picture.height};
+    return SmallestDecodeFor(plan.picture.width, plan.picture.height);
   };
   TBitmap32 picture;
   TimgData metadata;

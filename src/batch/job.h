@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/frame_settings.h"
@@ -65,6 +66,10 @@ using JobStepObserver = std::function<void(std::int64_t size, int quality)>;
 // quality or better. Reader and encoder errors
 // propagate as sw::Error; an unknown extension gives known false and nothing else. Writes no
 // file. Safe to run on several threads at once.
+// The smallest picture a job asks the reader for when the picture is to be placed at
+// width x height: 1.75 times that size, so that Lanczos does a good part of the reduction.
+std::pair<int, int> SmallestDecodeFor(int width, int height);
+
 JobResult RunJob(const std::string& source, const JobSettings& settings,
                  JobKind kind = JobKind::Batch, const JobStepObserver& onStep = {});
 

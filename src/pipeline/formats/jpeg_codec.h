@@ -30,7 +30,7 @@ std::string FormatIjlMessage(const std::string& stage, const std::string& fileNa
 void ReadJpegFile(TBitmap32* target, const std::string& fileName);
 // As ReadJpegFile for a file of any name whose content is JPEG data.
 void ReadJpegData(TBitmap32* target, const std::string& fileName);
-// As above, decoded smaller (1/2, 1/4 or 1/8) when that still covers what request asks for.
+// As above, decoded smaller (1/8, 1/4, 1/2 or 3/4) when that still covers what request asks for.
 void ReadJpegData(TBitmap32* target, const std::string& fileName,
                   const jpeg::TSizeRequest& request);
 // As ReadJpegFile for data in memory; nameForErrors stands for the file in the messages.

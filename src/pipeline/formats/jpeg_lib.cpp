@@ -347,13 +347,20 @@ TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeReque
                                      : TMinimumSize{};
   if (need.width > 0 || need.height > 0) {
     // The scaled size is the full size x n / 8, rounded up; the smallest that still covers
-    // what the caller needs.
+    // what the caller needs. Odd n are left out: their blocks of 3, 5 or 7 pixels gave photos
+    // visibly further from a full-size resample than the even ones.
     const auto covers = [&](unsigned n) {
       return (info.image_width * n + 7) / 8 >= static_cast<unsigned>(std::max(need.width, 1)) &&
              (info.image_height * n + 7) / 8 >= static_cast<unsigned>(std::max(need.height, 1));
     };
     info.scale_denom = 8;
-    info.scale_num = covers(1) ? 1 : covers(2) ? 2 : covers(4) ? 4 : 8;
+    info.scale_num = 8;
+    for (const unsigned n : {1u, 2u, 4u, 6u}) {
+      if (covers(n)) {
+        info.scale_num = n;
+        break;
+      }
+    }
   }
   fault = decoder.Body([&info] { jpeg_calc_output_dimensions(&info); });
   if (fault.Failed()) return fault;

@@ -46,8 +46,9 @@ struct TMinimumSize {
 };
 using TSizeRequest = std::function<TMinimumSize(int width, int height)>;
 
-// As Decode, but decodes at 1/2, 1/4 or 1/8 of the size (libjpeg's DCT scaling, far less
-// work and memory) when that still covers the size request gives for the file's size.
+// As Decode, but decodes at 1/8, 1/4, 1/2 or 3/4 of the size (libjpeg's DCT scaling, far
+// less work and memory), the smallest that still covers the size request gives for the
+// file's size.
 TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeRequest& request,
                     TBitmap32& picture);
 

@@ -29,7 +29,7 @@ struct LoadResult {
 
 // What the caller will do with the picture. minimumSize is asked with the upright size the
 // file holds, and answers the smallest upright size the caller can use; a JPEG is then
-// decoded at 1/2, 1/4 or 1/8 of its size when that still covers it. Empty: full size.
+// decoded at 1/8, 1/4, 1/2 or 3/4 of its size when that still covers it. Empty: full size.
 struct LoadHint {
   std::function<std::pair<int, int>(int width, int height)> minimumSize;
 };

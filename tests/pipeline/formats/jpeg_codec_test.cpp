@@ -521,5 +521,49 @@ TEST(JpegCodec, PicturesWithoutColourAreWrittenWithOneChannel) {
   EXPECT_LT(viaStream(grey).size(), viaStream(dotted).size());
 }
 
+// A size request picks the smallest of 1/8, 1/4, 1/2 and 3/4 that covers it, else the full
+// size; the decoded picture keeps the content where it was (a band's edge in its column).
+TEST(JpegCodec, ScaledDecodeTakesTheSmallestScaleThatCovers) {
+  TBitmap32 picture(800, 600);
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) picture.Pixel(x, y) = x < 400 ? Color32(0, 0, 0) : Color32(255, 255, 255);
+  }
+  std::vector<std::uint8_t> stream;
+  WriteJpegStream(picture, stream, 95);
+  struct Case {
+    int needWidth, needHeight;
+    int width, height;
+  };
+  const Case cases[] = {
+      {0, 0, 800, 600},      // no request: full size
+      {100, 75, 100, 75},    // 1/8 covers exactly
+      {101, 10, 200, 150},   // one pixel more: 1/4
+      {10, 151, 400, 300},   // the height decides
+      {400, 300, 400, 300},  // 1/2
+      {401, 300, 600, 450},  // 3/4
+      {600, 450, 600, 450},
+      {601, 450, 800, 600},  // only the full size covers
+      {2000, 2000, 800, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.needWidth) + " x " + std::to_string(c.needHeight));
+    TBitmap32 decoded;
+    const jpeg::TFault fault = jpeg::DecodeScaled(
+        stream.data(), stream.size(),
+        [&](int w, int h) {
+          EXPECT_EQ(w, 800);
+          EXPECT_EQ(h, 600);
+          return jpeg::TMinimumSize{c.needWidth, c.needHeight};
+        },
+        decoded);
+    ASSERT_FALSE(fault.Failed());
+    ASSERT_EQ(decoded.Width(), c.width);
+    ASSERT_EQ(decoded.Height(), c.height);
+    const int edge = c.width / 2;
+    EXPECT_LT(RedOf(decoded.Pixel(edge - 3, c.height / 2)), 40);
+    EXPECT_GT(RedOf(decoded.Pixel(edge + 2, c.height / 2)), 215);
+  }
+}
+
 }  // namespace
 }  // namespace sw
