@@ -33,7 +33,8 @@ using StepObserver = std::function<void(std::int64_t size, int quality)>;
 // finds, and returns the chosen file. The kept metadata segments lead the file when hasExif
 // and retainExif (the EXIF picture size then follows the picture; the thumbnail is made anew from picture
 // and, under a size limit, dropped when the metadata would take more than a quarter of it). With the codec adapter the
-// search steps use the standard Huffman tables and only the last steps optimised ones
+// search steps use the standard Huffman tables on a quarter of the rows of a tall picture,
+// scaled up, and only the last steps encode the whole picture with optimised ones
 // (SearchQualityWithTrials); the internal path has no optimised tables. Nothing is written.
 CompressResult CompressPicture(const TBitmap32& picture, TimgData& metadata, bool hasExif,
                                const CompressOptions& options, const StepObserver& onStep = {});

@@ -30,9 +30,9 @@ struct SizeLimit {
 // step always writes the reported quality.
 int SearchQuality(const SizeLimit& limit, const EncodeStep& encode);
 
-// The same result with cheaper steps: trial steps (which must not give smaller files than the
-// final ones at the same quality, such as encodes with standard Huffman tables against
-// optimised ones) run the sequence above; from the quality they find, final steps climb by
+// The same result with cheaper steps: trial steps (estimates that should not come out smaller
+// than the final files at the same quality, such as encodes with standard Huffman tables
+// against optimised ones; where one does, the final steps step down) run the sequence above; from the quality they find, final steps climb by
 // one while the final file still fits, or step down while it does not (to 10 at the lowest).
 // The last final step that fitted, or the one at 10, is at the returned quality, so its file
 // is the result. Without a limit: one final step at the fixed quality.

@@ -9,6 +9,7 @@
 #include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/metadata.h"
+#include "pipeline/processing/size_search.h"
 
 namespace sw {
 namespace {
@@ -49,6 +50,37 @@ TEST(Compress, FindsTheHighestQualityThatFits) {
     ReadJpegMemory(result.bytes.data(), result.bytes.size(), "result", decoded);
     ASSERT_EQ(decoded.Width(), 300);
     EXPECT_NEAR(RedOf(decoded.Pixel(150, 100)), RedOf(picture.Pixel(150, 100)), 24);
+  }
+}
+
+// A picture tall enough for the trial steps to encode a sample of its rows: for limits across
+// the qualities, the result is the highest quality whose optimised file fits, the quality the
+// search finds when every step encodes the whole picture with optimised tables, and its file
+// is a plain encode at that quality. Rows that differ from band to band keep the sample honest.
+TEST(Compress, SampledTrialsFindWhatWholeEncodesFind) {
+  TBitmap32 picture = Busy(480, 720);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = (y / 40) % 3 == 0 ? 0 : picture.Width(); x < picture.Width(); ++x) {
+      picture.Pixel(x, y) = Color32(static_cast<std::uint8_t>(x * 13 % 256), 90, static_cast<std::uint8_t>(y % 256));
+    }
+  }
+  std::vector<std::uint8_t> stream;
+  const auto optimised = [&](int q) {
+    WriteJpegStream(picture, stream, q, true);
+    return static_cast<std::int64_t>(stream.size());
+  };
+  for (const int limitKB : {25, 40, 60, 90, 140, 400}) {
+    SCOPED_TRACE(limitKB);
+    const SizeLimit limit{true, limitKB, 90};
+    const int expected = SearchQuality(limit, optimised);
+    TimgData metadata;
+    CompressOptions options;
+    options.limit = limit;
+    const CompressResult result = CompressPicture(picture, metadata, false, options);
+    EXPECT_EQ(result.quality, expected);
+    EXPECT_LE(result.Size(), std::int64_t{limitKB} * 1024);
+    WriteJpegStream(picture, stream, result.quality, true);
+    EXPECT_EQ(result.bytes, stream);
   }
 }
 
