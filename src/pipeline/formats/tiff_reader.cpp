@@ -174,6 +174,15 @@ void CheckTiffSize(const std::string& name, TIFF* tif, std::size_t fileSize) {
   const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
                    compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
   CheckCompressionRatio(name, bytes, fileSize, fax ? 100000 : 4096);
+  // A tile is decoded whole, however little of it lies on the picture: its bytes are held to
+  // the same bound (a 134-byte file with a 4 x 3 picture asked for 10498 x 29549 tiles).
+  std::uint32_t tileWidth = 0, tileLength = 0;
+  if (TIFFIsTiled(tif) && TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) &&
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength)) {
+    const std::uint64_t tileBytes =
+        static_cast<std::uint64_t>(tileWidth) * tileLength * samples * bits / 8;
+    CheckCompressionRatio(name, tileBytes, fileSize, fax ? 100000 : 4096);
+  }
 }
 
 bool IsTiff(const std::uint8_t* data, std::size_t size) {

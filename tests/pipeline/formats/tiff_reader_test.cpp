@@ -436,5 +436,20 @@ TEST(TiffReader, FilesCutInTheirPictureDataFail) {
   }
 }
 
+// A 4 x 3 picture in 134 bytes whose tiles are 10498 x 29549: decoding one tile would take a
+// gigabyte, so the file is refused before.
+TEST(TiffReader, TilesFarLargerThanTheFileCanHoldAreRefused) {
+  const std::string file =
+      std::string(SHRINKWELL_TEST_DATA) + "/regress/tiff/tiles-far-larger-than-the-picture.tif";
+  TBitmap32 pic;
+  try {
+    ReadTiffFile(file, pic);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot fit the file"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(pic.Empty());
+}
+
 }  // namespace
 }  // namespace sw
