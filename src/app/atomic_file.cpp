@@ -195,4 +195,24 @@ int RemoveStaleTemporaryFiles(const std::string& folder) {
   return removed;
 }
 
+namespace {
+thread_local int gFolderLockDepth = 0;
+}  // namespace
+
+TFolderLock::TFolderLock(const std::string& path) {
+  // flock would make a second lock of this thread wait for the first one for good.
+  if (gFolderLockDepth++ > 0) return;
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+TFolderLock::~TFolderLock() {
+  --gFolderLockDepth;
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
 }  // namespace sw

@@ -23,4 +23,20 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::st
 // Nothing else is touched. Returns the number removed.
 int RemoveStaleTemporaryFiles(const std::string& folder);
 
+// An exclusive lock on the folder that holds path, for the life of the object. Writers that
+// read a settings value, change it and store it again hold it, so that two programs at once
+// never interleave (the counter of numbered names above all). Waits while another holds it;
+// holds nothing when the folder cannot be opened. Nested locks of one thread are free: the
+// outermost one holds the folder.
+class TFolderLock {
+ public:
+  explicit TFolderLock(const std::string& path);
+  ~TFolderLock();
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace sw

@@ -142,6 +142,29 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   if (!fault_.empty()) return;
   text.resize(done);
   SetText(text);
+  seen_ = StampOf(fileName_);
+}
+
+TIniFile::Stamp TIniFile::StampOf(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return {};
+  return {true,
+          static_cast<unsigned long long>(st.st_dev),
+          static_cast<unsigned long long>(st.st_ino),
+          static_cast<long long>(st.st_mtim.tv_sec),
+          static_cast<long long>(st.st_mtim.tv_nsec),
+          static_cast<long long>(st.st_size)};
+}
+
+void TIniFile::Refresh() {
+  const Stamp now = StampOf(fileName_);
+  // Gone, or as this object knows it: what it holds stands.
+  if (!now.exists || now == seen_) return;
+  TIniFile fresh(fileName_);
+  lines_ = std::move(fresh.lines_);
+  crlf_ = fresh.crlf_;
+  fault_ = std::move(fresh.fault_);
+  seen_ = fresh.seen_;
 }
 
 std::string TIniFile::UnreadableMessage() const {
@@ -252,6 +275,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (c == '\r' || c == '\n') c = ' ';
   }
   std::string line = std::string(Trim(key)) + "=" + clean;
+  const TFolderLock lock(fileName_);
+  Refresh();
   const auto loc = Find(section, key);
   if (loc.keyLine != npos) {
     lines_[loc.keyLine] = line;
@@ -276,6 +301,9 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 void TIniFile::EraseSection(std::string_view section) {
+  const TFolderLock lock(fileName_);
+  Refresh();
+  if (!fault_.empty()) Save();  // refuses, and says why
   const auto loc = Find(section, {});
   if (loc.sectionLine == npos) return;
   std::size_t end = loc.sectionLine + 1;
@@ -305,6 +333,7 @@ void TIniFile::Save() const {
   }
   try {
     WriteFileAtomically(fileName_, Text());
+    seen_ = StampOf(fileName_);
   } catch (const Error&) {
     gWriteFailed = true;
     throw;

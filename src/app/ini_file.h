@@ -10,7 +10,9 @@ namespace sw {
 // Sections and keys match without regard to ASCII case, values are read back trimmed and cut
 // to 2047 characters, and a missing file or key yields the default. Every write rewrites the
 // whole file through a temporary file and a rename, keeping all other lines and comments, so
-// a crash never leaves half a settings file behind.
+// a crash never leaves half a settings file behind. A write holds a lock on the file's folder
+// and first takes in what other programs wrote meanwhile, so that runs at once never undo each
+// other's values.
 // A file that exists but cannot be read whole (too large, not a regular file, unreadable)
 // gives defaults and is never written: every write throws UnreadableMessage() instead.
 class TIniFile {
@@ -72,7 +74,21 @@ class TIniFile {
   Location Find(std::string_view section, std::string_view key) const;
   void Save() const;
 
+  // The file as this object last read or wrote it: another program's write (a rename that
+  // put a new file there) shows as a different stamp.
+  struct Stamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    long long seconds = 0, nanoseconds = 0, size = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp StampOf(const std::string& fileName);
+  // Before a write, under the folder lock: takes the file's content as it is now when another
+  // program wrote it since, so that a write changes one value and never puts back others.
+  void Refresh();
+
   std::string fileName_;
+  mutable Stamp seen_;
   std::vector<std::string> lines_;
   bool crlf_ = false;
   std::string fault_;  // why the file could not be read whole; "" when it was

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "app/atomic_file.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
 #include "app/file_name.h"
@@ -24,6 +25,7 @@
 #include "app/ressource.h"
 #include "batch/safe_copy.h"
 #include "batch/string_op.h"
+#include "pipeline/error.h"
 #include "ui/browse_folder.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
@@ -277,16 +279,48 @@ void TfrmConvertOpt::LoadDestinationSettings() {
   DestinationOptions stored;
   stored.Load(ini);
   SetOptions(stored);
+  storedCounter_ = stored.startCounting;
 }
 
 void TfrmConvertOpt::SaveDestinationSettings() {
   if (frmRessource == nullptr) return;
-  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
-  Options().Save(ini);
+  const std::string file = frmRessource->GetSettingsFileName().toStdString();
+  const TFolderLock lock(file);
+  TIniFile ini(file);
+  DestinationOptions options = Options();
+  // Unless a number was typed in since, the file's counter stands: another run may have
+  // taken numbers meanwhile.
+  if (options.startCounting == storedCounter_) {
+    options.startCounting = ini.ReadInteger("Destination", "StartCounting", storedCounter_);
+  }
+  options.Save(ini);
+  storedCounter_ = options.startCounting;
+}
+
+QString TfrmConvertOpt::TakeNumberedPath(const DestinationOptions& options, const QString& source,
+                                         const QString& subFolder) {
+  if (frmRessource == nullptr) return DestinationPath(options, source, Counter, subFolder);
+  // The number is taken from the settings file and the next one stored there under a lock,
+  // so that runs at once never take the same number and a killed run loses none.
+  const std::string file = frmRessource->GetSettingsFileName().toStdString();
+  const TFolderLock lock(file);
+  TIniFile ini(file);
+  if (Counter == storedCounter_) Counter = ini.ReadInteger("Destination", "StartCounting", Counter);
+  const QString path = DestinationPath(options, source, Counter, subFolder);
+  try {
+    ini.WriteInteger("Destination", "StartCounting", Counter);
+  } catch (const Error&) {
+    // The run goes on with its own count; the failed save gives the program status 1.
+  }
+  storedCounter_ = Counter;
+  return path;
 }
 
 QString TfrmConvertOpt::BuildDestinationName(const QString& source, const QString& subFolder) {
-  const QString path = DestinationPath(Options(), source, Counter, subFolder);
+  const DestinationOptions options = Options();
+  const QString path = options.nameCounter
+                           ? TakeNumberedPath(options, source, subFolder)
+                           : DestinationPath(options, source, Counter, subFolder);
   dfCountStart->SetValue(Counter);
   // A name that reaches the source itself would overwrite the picture being converted.
   if (SameFile(path, source)) {

@@ -90,6 +90,12 @@ class TfrmConvertOpt : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The counter the settings file held when this window last read or stored it: a Counter
+  // that differs was typed in since, and goes before the file's.
+  int storedCounter_ = 0;
+  // DestinationPath in counter mode with the settings file's number, stored at once.
+  QString TakeNumberedPath(const DestinationOptions& options, const QString& source,
+                           const QString& subFolder);
   QWidget* CreateDestinationPanel();
   QWidget* CreateFilenamePanel();
   QWidget* CreateOptionsPanel();
