@@ -37,7 +37,14 @@ QStringList DecodeLanguageBytes(const QByteArray& bytes) {
   QString text = utf8.decode(bytes);
   if (utf8.hasError()) text = DecodeCp1252(bytes);
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  return SplitTextLines(text);
+  QStringList lines = SplitTextLines(text);
+  for (QString& line : lines) {
+    if (line.size() <= kMaxLanguageLineLength) continue;
+    // Never half a character: a pair of surrogates stays whole or goes whole.
+    const bool splitsPair = line[kMaxLanguageLineLength - 1].isHighSurrogate();
+    line.truncate(kMaxLanguageLineLength - (splitsPair ? 1 : 0));
+  }
+  return lines;
 }
 
 QStringList ReadLanguageFile(const QString& fileName) {

@@ -66,5 +66,21 @@ TEST(LanguageFileTest, OversizedFileIsRefused) {
   EXPECT_THROW(ReadLanguageFile(QString::fromStdString(folder.File("huge.lng"))), Error);
 }
 
+// A caption of a megabyte is cut to the longest line used whole, without splitting a
+// character; the lines after it are read as usual.
+TEST(LanguageFileTest, OverlongLinesAreCut) {
+  const QByteArray huge = "cbFrame.Caption = '" + QByteArray(1024 * 1024, 'F') + "'\r\n";
+  const QStringList lines = DecodeLanguageBytes("[english]\r\n" + huge + "labX.Caption = ' x '\r\n");
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[1].size(), kMaxLanguageLineLength);
+  EXPECT_TRUE(lines[1].startsWith("cbFrame.Caption = 'FFF"));
+  EXPECT_EQ(lines[2], "labX.Caption = ' x '");
+  // An emoji (two UTF-16 units) across the limit goes whole.
+  const QByteArray emoji = QByteArray(kMaxLanguageLineLength - 1, 'a') + "\xF0\x9F\x98\x80" "b";
+  const QStringList cut = DecodeLanguageBytes(emoji);
+  ASSERT_EQ(cut.size(), 1);
+  EXPECT_EQ(cut[0], QString(kMaxLanguageLineLength - 1, 'a'));
+}
+
 }  // namespace
 }  // namespace sw
