@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 #include <QWidget>
+#include <csignal>
 #include <cstdlib>
 
 #include "app/error_report.h"
@@ -45,16 +46,33 @@ void SilenceEnvironmentNotes() { previousHandler = qInstallMessageHandler(QuietH
 namespace {
 
 int terminationPipe[2] = {-1, -1};
+volatile std::sig_atomic_t terminationSignal = 0;
 
-void OnTerminationSignal(int) {
+void OnTerminationSignal(int signal) {
+  terminationSignal = signal;
   const char byte = 1;
   [[maybe_unused]] const auto n = ::write(terminationPipe[0], &byte, 1);
 }
 
 }  // namespace
 
+int TerminationSignal() { return terminationSignal; }
+
+void CatchTerminationSignals() {
+  if (terminationPipe[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
 void CloseOnTermination(QWidget* window) {
-  if (terminationPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0) return;
+  CatchTerminationSignals();
+  if (terminationPipe[0] < 0) return;
   // The signal handler only writes a byte; the window is closed from the event loop, where
   // the exit sequence may run.
   auto* notifier = new QSocketNotifier(static_cast<qintptr>(terminationPipe[1]), QSocketNotifier::Read, window);
@@ -63,13 +81,6 @@ void CloseOnTermination(QWidget* window) {
     [[maybe_unused]] const auto n = ::read(terminationPipe[1], &byte, 1);
     window->close();
   });
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
 }
 
 bool SelectPlatformForEnvironment() {

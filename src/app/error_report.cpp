@@ -31,7 +31,11 @@ void ReportError(const QString& text) {
   }
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || Headless()) {
     // A file name in the text keeps its bytes, so a script can tell which file it was.
-    std::fprintf(stderr, "%s\n", FileNameBytes(text).c_str());
+    // The texts break their lines Windows' way for the message box; a terminal wants "\n",
+    // and a bare "\r" there would let the next line overwrite this one.
+    QString lines = text;
+    lines.replace("\r\n", "\n").replace('\r', '\n');
+    std::fprintf(stderr, "%s\n", FileNameBytes(lines).c_str());
     return;
   }
   QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),

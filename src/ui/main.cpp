@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     std::fputs(sw::NoDisplayHint().c_str(), stderr);
     return sw::kExitNoDisplay;
   }
+  sw::CatchTerminationSignals();
   sw::SilenceEnvironmentNotes();
   sw::TApplication app(argc, argv);
   sw::TApplication::setDesktopFileName(SHRINKWELL_APP_ID);

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/application.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
 #include "app/file_name.h"
@@ -111,7 +112,7 @@ TForm1::~TForm1() {
   if (frmSettingBrowser_ != nullptr) frmSettingBrowser_->Undock();
   delete frmSettingBrowser_;
   RunGuarded([this] {
-    Options.Language = lngSync->Language();
+    Options.Language = unloadedLanguage_.isEmpty() ? lngSync->Language() : unloadedLanguage_;
     Options.Save();
   });
   delete frmFrameOpt_;  // each saves its own sections
@@ -514,6 +515,7 @@ void TForm1::AddFiles(const QStringList& names) {
     const std::string bytes = FileNameBytes(name);
     struct stat st {};
     if (stat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (!IsSupportedExtension(UpperExtension(bytes))) unlistedNames_ << name;
       add(name, QString());
       continue;
     }
@@ -657,6 +659,12 @@ bool TForm1::event(QEvent* event) {
 void TForm1::WMAutoStart() {
   if (frmRessource_->GetParam("/Auto") != "1") return;
   QCoreApplication::processEvents();
+  // Asked to end before the run began: nothing is converted, and the status says so.
+  if (TerminationSignal() != 0) {
+    exitCode_ = 1;
+    close();
+    return;
+  }
   // After an error the window stays open for the user to read it, unless nobody can.
   if (RunUnattended() || Headless()) close();
 }

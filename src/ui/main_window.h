@@ -206,6 +206,11 @@ class TForm1 : public QMainWindow {
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
   QString lastAddedFolder_;
   bool shown_ = false;
+  // The language an unattended run could not load its file for: it ran with the built-in
+  // English texts, and the user's choice is stored unchanged.
+  QString unloadedLanguage_;
+  // Names given that the list did not take (no picture type): an unattended run names them.
+  QStringList unlistedNames_;
   int exitCode_ = 0;
   int batchConverted_ = 0;  // of the last run
   int batchListed_ = 0;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QTreeWidgetItem>
 
+#include "app/application.h"
 #include "app/error_report.h"
 #include "app/file_name.h"
 #include "app/ressource.h"
@@ -19,6 +20,7 @@
 #include "batch/batch_run.h"
 #include "batch/destination.h"
 #include "batch/string_op.h"
+#include "pipeline/formats/load_picture.h"
 #include "pipeline/processing/size_search.h"
 #include "ui/numeric_edit.h"
 #include "ui/convert_options.h"
@@ -112,11 +114,10 @@ class TWindowListener : public TBatchListener {
     item->setText(2, FormatKB(sourceBytes));
   }
   void FileDone(const BatchFileResult& result) override {
-    if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
+    if (unattended_) {
+      Print(result);
+    } else if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
       ReportError(Str1 + result.source.mid(result.source.lastIndexOf('.')).toUpper());
-    }
-    if (result.status == BatchFileResult::Status::Failed && unattended_) {
-      std::fprintf(stderr, "%s\n", FileNameBytes(result.reason).c_str());
     }
     if (result.status == BatchFileResult::Status::Converted) {
       form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
@@ -134,6 +135,8 @@ class TWindowListener : public TBatchListener {
   }
   void Waiting() override {
     QCoreApplication::processEvents();
+    // A signal stops the run like Cancel, also when it came before the window could close.
+    if (TerminationSignal() != 0) form_.AbortRequested = true;
     if (form_.AbortRequested) {
       run_.RequestStop();
       form_.pnlRun->Stopping();
@@ -145,6 +148,28 @@ class TWindowListener : public TBatchListener {
   QList<BatchFileResult> results;  // in list order
 
  private:
+  // An unattended run's account: one line per converted file on standard output, every skip
+  // with a reason and every failure on standard error, each naming its file. Skips without
+  // a reason were told when they happened ("file exists") or are the user's own "No".
+  static void Print(const BatchFileResult& result) {
+    using Status = BatchFileResult::Status;
+    if (result.status == Status::Converted) {
+      const QString line = QString("\"%1\" -> \"%2\": %3 KB, quality %4, %5 x %6")
+                               .arg(result.source, result.destination,
+                                    FormatKB(result.bytes, QLocale::c()))
+                               .arg(result.quality)
+                               .arg(result.width)
+                               .arg(result.height);
+      std::fprintf(stdout, "%s\n", FileNameBytes(line).c_str());
+      std::fflush(stdout);
+    } else if (result.status == Status::Failed) {
+      std::fprintf(stderr, "%s\n", FileNameBytes(result.reason).c_str());
+    } else if (!result.reason.isEmpty()) {
+      const QString line = QString("\"%1\": %2; skipped").arg(result.source, result.reason);
+      std::fprintf(stderr, "%s\n", FileNameBytes(line).c_str());
+    }
+  }
+
   // The result column: red for a failure or a result over the limit, grey for a skip; the
   // whole reason and the warnings as tooltip.
   void ShowResult(const BatchFileResult& result) {
@@ -192,6 +217,11 @@ bool TForm1::RunUnattended() {
     exitCode_ = 1;
     return false;
   }
+  for (const QString& name : unlistedNames_) {
+    const QString extension = QString::fromStdString(UpperExtension(FileNameBytes(name)));
+    const QString line = QString("\"%1\": unknown file extension %2; skipped").arg(name, extension);
+    std::fprintf(stderr, "%s\n", FileNameBytes(line).c_str());
+  }
   bool finished = false;
   {
     TfrmConvertOpt options(this, frmMsgBox_);  // never shown
@@ -202,8 +232,12 @@ bool TForm1::RunUnattended() {
       ConvertAll(options);
     });
   }
-  // A file over the size limit is a failure of the run, though it is written.
-  exitCode_ = finished && batchConverted_ == batchListed_ && batchOverLimit_ == 0 ? 0 : 1;
+  // A file over the size limit is a failure of the run, though it is written; so is a run
+  // stopped before its end (a signal closes the window as Cancel would).
+  exitCode_ = finished && !AbortRequested && unlistedNames_.isEmpty() &&
+                      batchConverted_ == batchListed_ && batchOverLimit_ == 0
+                  ? 0
+                  : 1;
   return finished;
 }
 
@@ -239,6 +273,9 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
     batchOverLimit_ = listener.overLimit;
   }
   pnlRun->Ended();
+  if (unattended && AbortRequested) {
+    std::fprintf(stderr, "Stopped: %d of %d files converted\n", batchConverted_, batchListed_);
+  }
   if (closeAfterRun_) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;

@@ -2,14 +2,22 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <QProcess>
+#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <functional>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 
 #include "app/ini_file.h"
 #include "batch_fixtures.h"
@@ -84,6 +92,7 @@ class BatchProgramTest : public ::testing::Test {
     }
     exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     errors = process.readAllStandardError().toStdString();
+    output = process.readAllStandardOutput().toStdString();
     return true;
   }
 
@@ -105,6 +114,7 @@ class BatchProgramTest : public ::testing::Test {
   test::TempFolder folder;
   int exitCode = -1;
   std::string errors;
+  std::string output;
 };
 
 TEST_F(BatchProgramTest, ConvertsEveryFileAndStoresTheNextNumber) {
@@ -155,6 +165,25 @@ TEST_F(BatchProgramTest, TwoRunsAtOnceGiveTheOutputsOfSequentialRuns) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("##TMPCompress##.JPG")));
 }
 
+// Two runs at once with numbered names take distinct numbers from the settings file, and the
+// stored counter ends past all of them.
+TEST_F(BatchProgramTest, TwoRunsAtOnceTakeDistinctNumbers) {
+  std::vector<std::string> first, second;
+  for (int i = 0; i < 7; ++i) {
+    first.push_back(Picture("a" + std::to_string(i) + ".jpg", i));
+    second.push_back(Picture("b" + std::to_string(i) + ".png", 10 + i));
+  }
+  QProcess a, b;
+  Start(a, first);
+  Start(b, second);
+  ASSERT_TRUE(a.waitForFinished(60000));
+  ASSERT_TRUE(b.waitForFinished(60000));
+  EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+  EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+  for (int n = 41; n < 55; ++n) ExpectGoodOutput("Compressed_00" + std::to_string(n) + ".jpg");
+  EXPECT_EQ(StoredCounter(), 55);
+}
+
 // A damaged third file of ten: the other nine are converted, the error stream names the
 // damaged one, and the run ends with status 1.
 TEST_F(BatchProgramTest, DamagedFileFailsAloneAndTheRunGoesOn) {
@@ -171,6 +200,100 @@ TEST_F(BatchProgramTest, DamagedFileFailsAloneAndTheRunGoesOn) {
   for (int n = 41; n < 50; ++n) ExpectGoodOutput("Compressed_00" + std::to_string(n) + ".jpg");
   EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0050.jpg")));
   EXPECT_EQ(StoredCounter(), 50);
+}
+
+// SIGTERM, SIGINT or SIGHUP half a second into a run of twenty files (after its first file)
+// stops it after the files
+// in progress: every file written is whole, no temporary file stays, the counter stored is
+// the next one, and the status is 1.
+TEST_F(BatchProgramTest, SignalStopsTheRunAfterTheFilesInProgress) {
+  folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\nReduce=1\nReduceToKB=150\n"
+                                 "[Destination]\nNamePrefix=0\nNameCounter=1\nStartCounting=41\n");
+  test::WritePicture(folder.File("big.png"), test::WavePicture(2400, 1800, 5));
+  std::vector<std::string> files;
+  for (int i = 0; i < 20; ++i) {
+    files.push_back(folder.File("pics/p" + std::to_string(i) + ".png"));
+    std::filesystem::create_directories(folder.File("pics"));
+    std::filesystem::copy_file(folder.File("big.png"), files.back());
+  }
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    for (const auto& e : std::filesystem::directory_iterator(folder.File("pics"))) {
+      if (e.path().filename().string().starts_with("Compressed_")) std::filesystem::remove(e);
+    }
+    QProcess process;
+    Start(process, files);
+    // Half a second after the run's first file was written.
+    ASSERT_TRUE(process.waitForReadyRead(60000));
+    QThread::msleep(500);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
+    int written = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.File("pics"))) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("p")) continue;
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(name.starts_with("Compressed_00") && name.ends_with(".jpg"));
+      TBitmap32 decoded;
+      EXPECT_NO_THROW(ReadJpegFile(&decoded, e.path().string()));
+      ++written;
+    }
+    EXPECT_LT(written, 20);
+    EXPECT_EQ(StoredCounter(), 41 + written);
+    folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\nReduce=1\nReduceToKB=150\n"
+                                   "[Destination]\nNamePrefix=0\nNameCounter=1\nStartCounting=41\n");
+  }
+}
+
+// A destination on a full file system (a small tmpfs where the test may mount one, else
+// writes past 4 KB fail): no empty or partial file, each file named on the error stream with
+// the system's reason, status 1, and the file that was there before stays as it was.
+TEST_F(BatchProgramTest, FullDestinationLeavesNoPartialFileAndNamesEachFile) {
+  std::filesystem::create_directories(folder.File("small"));
+  const bool mounted = geteuid() == 0 && mount("tmpfs", folder.File("small").c_str(), "tmpfs", 0,
+                                               "size=64k") == 0;
+  struct Unmount {
+    bool mounted;
+    std::string path;
+    ~Unmount() {
+      if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmount{mounted, folder.File("small")};
+  const std::string earlier(21 * 1024, 'e');
+  folder.Write("small/earlier.jpg", earlier);
+  if (mounted) {
+    // Fill what is left, up to the last block.
+    std::ofstream filler(folder.File("small/filler"), std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\nReduce=1\nReduceToKB=50\n"
+                                 "[Destination]\nDirSource=0\nDirFixed=1\nDestDir=" +
+                                     folder.File("small") + "\n");
+  ASSERT_TRUE(Run({Picture("a.jpg", 1), Picture("b.png", 2)}, mounted ? 0 : 4096));
+  EXPECT_EQ(exitCode, 1);
+  const std::string reason = mounted ? "No space left on device" : "File too large";
+  for (const char* name : {"comp_a.jpg", "comp_b.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(errors.find("\"" + folder.File(std::string("small/") + name) +
+                          "\": cannot be written: write failed (" + reason + ")"),
+              std::string::npos)
+        << errors;
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder.File("small"))) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  const std::vector<std::string> expected =
+      mounted ? std::vector<std::string>{"earlier.jpg", "filler"}
+              : std::vector<std::string>{"earlier.jpg"};
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(folder.Read("small/earlier.jpg") == earlier);
+  if (!mounted) std::cout << "[ NOTE ] no tmpfs could be mounted: the disk was filled by a limit\n";
 }
 
 // Names that climb out of the destination or are absolute, and a fixed folder left empty, are
@@ -211,6 +334,42 @@ TEST_F(BatchProgramTest, OutputNamesStayInsideTheDestination) {
     EXPECT_EQ(files, (std::vector<std::string>{"Shrinkwell.ini", "pics", "pics/a.jpg",
                                                "shrinkwell", "victim.jpg"}));
   }
+}
+
+// Every file gets its line: converted ones on standard output with size, quality and
+// dimensions; skipped and failed ones on standard error with the reason, once each, and
+// with "\n" line breaks only.
+TEST_F(BatchProgramTest, EveryFileIsAccountedForOnItsStream) {
+  const std::string a = Picture("a.jpg", 1), c = Picture("c.png", 3), d = Picture("d.bmp", 4);
+  folder.Write("pics/x.xyz", "no picture");
+  folder.Write("pics/bad.jpg", "not a JPEG");
+  folder.Write("pics/Compressed_0043.jpg", "old");
+  ASSERT_TRUE(Run({a, folder.File("pics/x.xyz"), folder.File("pics/bad.jpg"), c, d}));
+  EXPECT_EQ(exitCode, 1);
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> list;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) list.push_back(line);
+    return list;
+  };
+  const auto out = lines(output);
+  ASSERT_EQ(out.size(), 2u) << output;
+  const std::regex converted("\"(.*)\" -> \"(.*)\": [0-9]+\\.[0-9]{2} KB, quality [0-9]+, 800 x 600");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(out[0], m, converted)) << out[0];
+  EXPECT_EQ(m[1], a);
+  EXPECT_EQ(m[2], folder.File("pics/Compressed_0041.jpg"));
+  ASSERT_TRUE(std::regex_match(out[1], m, converted)) << out[1];
+  EXPECT_EQ(m[1], c);
+  EXPECT_EQ(m[2], folder.File("pics/Compressed_0042.jpg"));  // bad.jpg drew no number
+  const auto err = lines(errors);
+  EXPECT_EQ(err.size(), 3u) << errors;
+  EXPECT_EQ(errors.find('\r'), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\"" + folder.File("pics/x.xyz") + "\": unknown file extension .XYZ; skipped"),
+            std::string::npos) << errors;
+  EXPECT_NE(errors.find(folder.File("pics/bad.jpg")), std::string::npos) << errors;
+  EXPECT_NE(errors.find(folder.File("pics/Compressed_0043.jpg") + "\": file exists; skipped"),
+            std::string::npos) << errors;
 }
 
 TEST_F(BatchProgramTest, ExistingDestinationIsSkippedWithoutAQuestion) {
@@ -324,12 +483,47 @@ TEST_F(BatchProgramTest, FileNamesAreTheirBytes) {
   }
 }
 
-TEST_F(BatchProgramTest, MissingLanguageFileEndsTheProgramInsteadOfWaiting) {
-  std::filesystem::remove_all(folder.File("Language"));
-  ASSERT_TRUE(Run({Picture("a.jpg", 1)}));
-  EXPECT_EQ(exitCode, 1);
-  EXPECT_NE(errors.find("english.lng"), std::string::npos) << errors;
-  EXPECT_FALSE(std::filesystem::exists(folder.File("pics/Compressed_0041.jpg")));
+// A language file that is missing or cannot be read costs an unattended run nothing but a
+// warning: the built-in English texts stand in, every file is converted, and the language
+// chosen stays stored.
+TEST_F(BatchProgramTest, LanguageFileThatCannotBeReadGivesAWarningAndTheRunGoesOn) {
+  const std::string a = Picture("a.jpg", 1);
+  struct Case {
+    const char* name;
+    const char* language;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"no language folder", "english",
+       [this] { std::filesystem::remove_all(folder.File("Language")); }},
+      {"a folder in place of the file", "english",
+       [this] {
+         std::filesystem::remove(folder.File("Language/english.lng"));
+         std::filesystem::create_directories(folder.File("Language/english.lng"));
+       }},
+      {"another language's file missing", "german",
+       [this] { std::filesystem::remove(folder.File("Language/german.lng")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder.File("Language"));
+    test::CopyLanguageFolder(folder);
+    c.damage();
+    folder.Write("Shrinkwell.ini", std::string("[Main]\nLanguage=") + c.language +
+                                       "\nResize=1\nResizeWidth=800\nResizeHeight=600\n"
+                                       "Reduce=1\nReduceToKB=50\n"
+                                       "[Destination]\nNamePrefix=0\nNameCounter=1\nStartCounting=41\n");
+    std::filesystem::remove(folder.File("pics/Compressed_0041.jpg"));
+    ASSERT_TRUE(Run({a}));
+    EXPECT_EQ(exitCode, 0) << errors;
+    EXPECT_TRUE(errors.starts_with("Warning: ")) << errors;
+    EXPECT_NE(errors.find(std::string(c.language) + ".lng"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("; the built-in English texts are used\n"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    ExpectGoodOutput("Compressed_0041.jpg");
+    EXPECT_EQ(TIniFile(folder.File("Shrinkwell.ini")).ReadString("Main", "Language", ""),
+              c.language);
+  }
 }
 
 // A settings file too large to read whole is neither used nor replaced by defaults, and the
