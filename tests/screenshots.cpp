@@ -168,31 +168,42 @@ int main(int argc, char** argv) {
       form.cbResize->click();
       form.dfSizeKB->SetValue(150);
       form.PreviewSelected();
-      // The list wide enough for the result column, as a user drags it.
+      // The window makes room for the result column itself when the run starts; the
+      // splitter goes back afterwards for the next run and the pictures after it.
       auto* splitter = form.findChild<QSplitter*>();
       const QList<int> sizes = splitter->sizes();
-      splitter->setSizes({620, 380});
-      sw::TfrmConvertOpt options(&form, form.MsgBox());
-      options.dfPrefix->setText("web/");
-      options.StartRun();
-      QObject::connect(form.lvFiles, &QTreeWidget::itemChanged, &form,
-                       [&form, &folder](QTreeWidgetItem* item, int column) {
-                         if (column != sw::kResultColumn || form.lvFiles->indexOfTopLevelItem(item) != 2) return;
-                         QTimer::singleShot(0, &form, [&form, &folder] {
-                           Save(form, folder, "batch_running_en.png");
-                         });
-                       });
-      QString message;
-      form.ShowInformation = [&](const QString& caption, const QString& text) {
-        message = text;
-        Save(form, folder, "batch_finished_en.png");
-        QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, &form);
-        Save(box, folder, "batch_finished_message_en.png");
-      };
-      form.ConvertAll(options);
-      form.ShowInformation = nullptr;
-      QObject::disconnect(form.lvFiles, &QTreeWidget::itemChanged, &form, nullptr);
-      splitter->setSizes(sizes);
+      // A run into a sub-folder of each source's folder, in English grabbed while it goes
+      // (when the third file is done), after it, and its final message; then in German.
+      for (const char* language : {"en", "de"}) {
+        sw::TfrmConvertOpt options(&form, form.MsgBox());
+        options.dfPrefix->setText(QString("web-%1/").arg(language));
+        options.StartRun();
+        const bool english = QString(language) == "en";
+        if (english) {
+          QObject::connect(form.lvFiles, &QTreeWidget::itemChanged, &form,
+                           [&form, &folder](QTreeWidgetItem* item, int column) {
+                             if (column != sw::kResultColumn ||
+                                 form.lvFiles->indexOfTopLevelItem(item) != 2) {
+                               return;
+                             }
+                             QTimer::singleShot(0, &form, [&form, &folder] {
+                               Save(form, folder, "batch_running_en.png");
+                             });
+                           });
+        } else {
+          form.SelectLanguage("german");
+        }
+        form.ShowInformation = [&](const QString& caption, const QString& text) {
+          Save(form, folder, QString("batch_finished_%1.png").arg(language));
+          QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, &form);
+          Save(box, folder, QString("batch_finished_message_%1.png").arg(language));
+        };
+        form.ConvertAll(options);
+        form.ShowInformation = nullptr;
+        QObject::disconnect(form.lvFiles, &QTreeWidget::itemChanged, &form, nullptr);
+        form.SelectLanguage("english");  // first: the German texts need a wider panel
+        splitter->setSizes(sizes);
+      }
     }
 
     // Three settings files beside the program, the one for web pictures in force.

@@ -8,8 +8,10 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
+#include <algorithm>
 #include <iterator>
 
 #include "app/file_name.h"
@@ -81,6 +83,20 @@ QStringList TFileListView::Captions() const {
   QStringList captions;
   for (int i = 0; i < topLevelItemCount(); ++i) captions << topLevelItem(i)->text(0);
   return captions;
+}
+
+int TFileListView::ResultColumnCut() const {
+  const int right =
+      header()->sectionViewportPosition(kResultColumn) + header()->sectionSize(kResultColumn);
+  return std::max(0, right - viewport()->width());
+}
+
+void TFileListView::ScrollToResultColumn() {
+  const int left = header()->sectionViewportPosition(kResultColumn);
+  const int cut = ResultColumnCut();
+  if (cut <= 0 || left < 0) return;
+  QScrollBar* bar = horizontalScrollBar();
+  bar->setValue(bar->value() + std::min(cut, left));
 }
 
 void TFileListView::ReadColumnWidths(const TIniFile& ini, std::string_view section) {

@@ -44,6 +44,13 @@ class TFileListView : public QTreeWidget {
   // The captions (full paths) of every entry, in list order.
   QStringList Captions() const;
 
+  // How many pixels of the result column lie past the right edge of the visible area (0 when
+  // it is all in view).
+  int ResultColumnCut() const;
+  // Scrolls sideways, when the result column starts past the visible area, until its start
+  // (and as much of it as fits) is in view.
+  void ScrollToResultColumn();
+
   // The column widths under the key "FileColumns" ("150,90,70"); a missing or damaged value
   // keeps the present widths.
   void ReadColumnWidths(const TIniFile& ini, std::string_view section);

@@ -176,16 +176,16 @@ void TForm1::CreateControls() {
   ToolBar1->setContentsMargins(0, 0, 5, 0);  // the button keeps 5 pixels from the right edge
   addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
-  splitter->addWidget(CreateOptionsPanel());
-  splitter->addWidget(CreatePreviewPanel());
-  splitter->setStretchFactor(1, 1);
-  splitter->setSizes({330, 515});
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->addWidget(CreateOptionsPanel());
+  splitter_->addWidget(CreatePreviewPanel());
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({330, 515});
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(splitter_, 1);
   auto* result = new QHBoxLayout;
   labCompressedSize = Named(new QLabel("Compressed Filesize:", central), "labCompressedSize");
   labNewSize = Named(new QLabel("...", central), "labNewSize");

@@ -15,6 +15,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QSlider;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -106,6 +107,10 @@ class TForm1 : public QMainWindow {
   bool BatchRunning() const { return batchRunning_; }
   // The run's texts as the language in force gives them (lbRunTexts).
   TRunTexts RunTexts() const;
+  // When a run starts with the file list's result column out of view: the options panel
+  // takes room from the preview (which keeps a third of the width) until the column shows,
+  // and the list scrolls to it if that is not enough. The list keeps that room afterwards.
+  void MakeRoomForResults();
 
   bool InternalJpeg = false;
   bool AbortRequested = false;
@@ -197,6 +202,7 @@ class TForm1 : public QMainWindow {
   void acSwitchLngExecute();
 
 
+  QSplitter* splitter_ = nullptr;  // options panel | preview
   TfrmRessource* frmRessource_ = nullptr;
   TfrmMsgBox* frmMsgBox_ = nullptr;
   TfrmFrameOpt* frmFrameOpt_ = nullptr;

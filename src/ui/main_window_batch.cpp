@@ -2,6 +2,8 @@
 // the conversion of every listed file into its destination.
 
 #include <QAction>
+#include <QSplitter>
+#include <algorithm>
 #include <cstdio>
 #include <QApplication>
 #include <QFile>
@@ -265,6 +267,7 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
     lvFiles->topLevelItem(i)->setForeground(0, lvFiles->palette().brush(QPalette::Text));
   }
   const TProgressShown progress(*pnlRun, batchListed_, texts);
+  MakeRoomForResults();
   {
     // Entries keep their places while the run fills them, and a close waits for its end.
     const TFlagOn running(batchRunning_);
@@ -293,6 +296,24 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   } else {
     QMessageBox::warning(this, Str4, DisplayFileName(text));
   }
+}
+
+void TForm1::MakeRoomForResults() {
+  if (!isVisible() || lvFiles->ResultColumnCut() == 0) return;
+  QList<int> sizes = splitter_->sizes();
+  if (sizes.size() == 2) {
+    const int previewKept = std::max((sizes[0] + sizes[1]) / 3,
+                                     splitter_->widget(1)->minimumSizeHint().width());
+    const int grow = std::min(lvFiles->ResultColumnCut(), sizes[1] - previewKept);
+    if (grow > 0) {
+      sizes[0] += grow;
+      sizes[1] -= grow;
+      splitter_->setSizes(sizes);
+      // The list takes its new width (and loses its sideways scroll bar) before it is measured.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+  }
+  lvFiles->ScrollToResultColumn();
 }
 
 TRunTexts TForm1::RunTexts() const {

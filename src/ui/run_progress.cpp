@@ -66,8 +66,35 @@ QString ProgressText(int done, int total, std::optional<int> secondsLeft, const 
 }
 
 QString ReasonWithoutSource(const QString& reason, const QString& source) {
-  const QString quoted = '"' + source + "\": ";
-  return reason.startsWith(quoted) ? reason.mid(quoted.size()) : reason;
+  if (source.isEmpty()) return reason;
+  const auto at = reason.indexOf(source);
+  if (at < 0) return reason;
+  auto start = at;
+  auto end = at + source.size();
+  if (start > 0 && reason[start - 1] == '"' && end < reason.size() && reason[end] == '"') {
+    --start;
+    ++end;
+  }
+  // Only the whole name: "/p/a.jpg.part" or "/q/p/a.jpg" name other files.
+  const auto boundary = [](QChar c) { return c.isSpace() || c == ':' || c == ','; };
+  if ((start > 0 && !boundary(reason[start - 1])) || (end < reason.size() && !boundary(reason[end]))) {
+    return reason;
+  }
+  const auto trimmed = [](QString part) {
+    part = part.trimmed();
+    while (part.startsWith(':')) part = part.mid(1).trimmed();
+    while (part.endsWith(':')) part = part.chopped(1).trimmed();
+    return part;
+  };
+  const QString before = trimmed(reason.left(start));
+  QString after = trimmed(reason.mid(end));
+  // "Error reading image: <file> Error: <cause>" says "Error" once.
+  if (before.startsWith("Error") && after.startsWith("Error:")) after = trimmed(after.mid(6));
+  if (before.isEmpty() && after.isEmpty()) return reason;
+  if (before.isEmpty()) return after;
+  if (after.isEmpty()) return before;
+  // The cause first: the column is narrow, the stage it failed in is the lesser part.
+  return after + " (" + before + ")";
 }
 
 QString ResultText(const BatchFileResult& result, const TRunTexts& texts, const QString& kbUnit) {

@@ -42,8 +42,10 @@ std::optional<int> SecondsLeft(double elapsed, double elapsedAtLastDone, int don
 // "3 of 10, about 12 s left"; minutes from 90 s on.
 QString ProgressText(int done, int total, std::optional<int> secondsLeft, const TRunTexts& texts);
 
-// A reason without the quoted source path it may start with ("\"/a/b.jpg\": file truncated"
-// gives "file truncated"): the list shows the file already.
+// A reason without the source path it names, quoted or not, wherever it stands
+// ("\"/a/b.jpg\": file truncated" gives "file truncated"; "Error reading image: /a/b.jpg
+// Error: Bogus marker" gives "Bogus marker (Error reading image)", the cause first): the list
+// shows the file already. A reason naming another file (the destination) stays whole.
 QString ReasonWithoutSource(const QString& reason, const QString& source);
 
 // The text of a file's result column: "84.21 KB, 85%, 800 x 600" with " (over the limit)" when

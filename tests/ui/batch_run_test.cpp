@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +161,46 @@ TEST_F(BatchRunTest, ProgressAndResultColumnAfterARunWithADamagedFile) {
   EXPECT_FALSE(failed.contains(Pics("b.png"))) << failed.toStdString();  // the row names the file already
   EXPECT_GT(failed.size(), QString("failed: ").size());
   EXPECT_TRUE(form->lvFiles->topLevelItem(1)->toolTip(kResultColumn).contains(Pics("b.png")));
+}
+
+// At the window's default size the result column starts right of the list's visible part; a
+// run makes room for it: the options panel grows (the preview keeps a third), the file names
+// stay in view, and every result is seen whole. With stored wide columns the list scrolls to
+// the results instead.
+TEST_F(BatchRunTest, ResultColumnInViewAfterARunAtTheDefaultSize) {
+  for (const char* stored : {"", "FileColumns=420,90,70,230\n"}) {
+    SCOPED_TRACE(stored);
+    folder.Write("Shrinkwell.ini", std::string("[Main]\nLanguage=english\n[MainFormPos]\n") + stored);
+    std::filesystem::remove_all(folder.File("pics"));  // no "file exists" question
+    StartWith(3);
+    folder.Write("pics/b.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'Z'));
+    ASSERT_EQ(form->size(), QSize(845, 634));
+    auto* splitter = form->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    const int before = splitter->sizes()[0];
+    EXPECT_GT(form->lvFiles->ResultColumnCut(), 0);
+    QHeaderView* header = form->lvFiles->header();
+    Start();
+    ASSERT_EQ(messages.size(), 1);
+    messages.clear();
+    const int left = header->sectionViewportPosition(kResultColumn);
+    const int visible = form->lvFiles->viewport()->width();
+    EXPECT_GE(left, 0);
+    EXPECT_GT(splitter->sizes()[0], before);
+    EXPECT_GE(splitter->sizes()[1] * 3 + 3, splitter->sizes()[0] + splitter->sizes()[1]);
+    if (stored[0] == '\0') {
+      EXPECT_EQ(form->lvFiles->ResultColumnCut(), 0);
+      EXPECT_EQ(header->sectionViewportPosition(0), 0);
+    }
+    const QFontMetrics metrics(form->lvFiles->font());
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const QString text = form->lvFiles->topLevelItem(i)->text(kResultColumn);
+      EXPECT_FALSE(text.isEmpty());
+      if (i != 1) EXPECT_LE(left + metrics.horizontalAdvance(text), visible) << text.toStdString();
+    }
+    form.reset();
+  }
 }
 
 // Cancel stops the run as Escape does: the file in progress is written, no later one.

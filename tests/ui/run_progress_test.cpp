@@ -42,6 +42,38 @@ TEST(RunProgress, TranslationsKeepThePlaceholders) {
   EXPECT_EQ(texts.more, "and %1 more");
 }
 
+// The result column drops the row's own path from a reason, wherever the reason names it;
+// other files' names stay.
+TEST(RunProgress, ReasonWithoutTheRowsPath) {
+  const QString source = "/p/old album/a.jpg";
+  const std::pair<QString, QString> cases[] = {
+      {"\"/p/old album/a.jpg\": file truncated", "file truncated"},
+      {"/p/old album/a.jpg does not exist", "does not exist"},
+      {"Error reading parameters of image: /p/old album/a.jpg Error: Bogus marker length "
+       "IJL Error number: 3",
+       "Bogus marker length IJL Error number: 3 (Error reading parameters of image)"},
+      {"cannot open /p/old album/a.jpg: Permission denied", "Permission denied (cannot open)"},
+      {"not enough memory", "not enough memory"},
+      {"\"/p/old album/web/a.jpg\": cannot be written: No space left on device",
+       "\"/p/old album/web/a.jpg\": cannot be written: No space left on device"},
+      {"/p/old album/a.jpg.part cannot be renamed", "/p/old album/a.jpg.part cannot be renamed"},
+      {"/q/p/old album/a.jpg is not a JPEG file", "/q/p/old album/a.jpg is not a JPEG file"},
+      {"/p/old album/a.jpg", "/p/old album/a.jpg"},
+  };
+  for (const auto& [reason, shown] : cases) {
+    SCOPED_TRACE(reason.toStdString());
+    EXPECT_EQ(ReasonWithoutSource(reason, source), shown);
+  }
+  EXPECT_EQ(ReasonWithoutSource("\"\": x", ""), "\"\": x");
+
+  BatchFileResult bad;
+  bad.status = BatchFileResult::Status::Failed;
+  bad.source = source;
+  bad.reason = cases[2].first;
+  EXPECT_EQ(ResultText(bad, TRunTexts(), "KB"), "failed: " + cases[2].second);
+  EXPECT_TRUE(FailedList({bad}, TRunTexts()).endsWith(cases[2].first));  // the message: whole
+}
+
 TEST(RunProgress, ResultTextsAndFailedList) {
   const TRunTexts english;
   BatchFileResult done;
