@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -37,6 +38,8 @@ class TJobPool {
       const std::lock_guard lock(mutex_);
       closing_ = true;
     }
+    // Nobody takes the files still converting: they give up at their next encoding step.
+    cancelled_.store(true, std::memory_order_relaxed);
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
   }
@@ -45,11 +48,14 @@ class TJobPool {
 
   // Waits for the file at index (calling idle about every 20 ms) and takes its result; a
   // job's error is thrown here, and the pool goes on with the files after it.
-  JobResult Take(int index, const std::function<void()>& idle) {
+  // Gives up waiting (nullopt) once giveUp is set.
+  std::optional<JobResult> Take(int index, const std::function<void()>& idle,
+                                const std::atomic<bool>& giveUp) {
     std::unique_lock lock(mutex_);
     while (!slots_[static_cast<std::size_t>(index)].done) {
       lock.unlock();
       if (idle) idle();
+      if (giveUp.load(std::memory_order_relaxed)) return std::nullopt;
       lock.lock();
       done_.wait_for(lock, std::chrono::milliseconds(20),
                      [&] { return slots_[static_cast<std::size_t>(index)].done; });
@@ -59,10 +65,12 @@ class TJobPool {
     lock.unlock();
     wake_.notify_all();
     if (slot.error) std::rethrow_exception(slot.error);
-    return std::move(*slot.result);
+    return std::move(slot.result);
   }
 
  private:
+  struct TCancelled {};
+
   struct TSlot {
     bool done = false;
     std::optional<JobResult> result;
@@ -79,8 +87,13 @@ class TJobPool {
         index = next_++;
       }
       TSlot slot;
+      const JobStepObserver giveUp = [this](std::int64_t, int) {
+        if (cancelled_.load(std::memory_order_relaxed)) throw TCancelled();
+      };
       try {
-        slot.result = RunJob(FileNameBytes(files_[index]), settings_, JobKind::Batch);
+        slot.result = RunJob(FileNameBytes(files_[index]), settings_, JobKind::Batch, giveUp);
+      } catch (const TCancelled&) {
+        return;
       } catch (...) {
         slot.error = std::current_exception();
       }
@@ -103,6 +116,7 @@ class TJobPool {
   int next_ = 0;
   int delivered_ = 0;
   bool closing_ = false;
+  std::atomic<bool> cancelled_{false};
   std::vector<std::thread> workers_;
 };
 
@@ -193,8 +207,17 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
     BatchFileResult r;
     r.index = i;
     r.source = files_[i];
+    if (now_.load(std::memory_order_relaxed)) {
+      summary.stopped = true;
+      break;
+    }
     try {
-      Deliver(pool.Take(i, idle), destinations, listener, r);
+      std::optional<JobResult> job = pool.Take(i, idle, now_);
+      if (!job) {
+        summary.stopped = true;
+        break;
+      }
+      Deliver(std::move(*job), destinations, listener, r);
     } catch (...) {
       r.status = BatchFileResult::Status::Failed;
       r.reason = CurrentFailure(files_[i]);

@@ -76,6 +76,13 @@ class TBatchRun {
   // Safe from any thread (and a signal handler): the run ends after the file it delivers
   // next; no later file is written.
   void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
+  // Safe from any thread (and a signal handler): the run ends at once; the files still
+  // converting are given up (nothing of them is written), and the workers leave them at their
+  // next encoding step.
+  void RequestStopNow() {
+    now_.store(true, std::memory_order_relaxed);
+    RequestStop();
+  }
   bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
   int Threads() const { return threads_; }
@@ -89,6 +96,7 @@ class TBatchRun {
   JobSettings settings_;
   int threads_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> now_{false};
 };
 
 // WriteReplacing of batch/safe_copy.h for the bytes of a job: every write, fsync and close

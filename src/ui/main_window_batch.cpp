@@ -138,7 +138,10 @@ class TWindowListener : public TBatchListener {
   void Waiting() override {
     QCoreApplication::processEvents();
     // A signal stops the run like Cancel, also when it came before the window could close.
-    if (TerminationSignal() != 0) form_.AbortRequested = true;
+    if (TerminationSignal() != 0) {
+      form_.AbortRequested = true;
+      run_.RequestStopNow();
+    }
     if (form_.AbortRequested) {
       run_.RequestStop();
       form_.pnlRun->Stopping();

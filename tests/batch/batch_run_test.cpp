@@ -181,6 +181,30 @@ TEST_F(BatchRun, StopEndsTheRunAfterTheFileItCameWith) {
   }
 }
 
+// A stop that does not wait (a signal) gives up the files still converting: asked for once
+// the second file is delivered, or before the run begins, nothing more is written and the
+// workers leave their files without harm.
+TEST_F(BatchRun, StopNowGivesUpTheFilesInProgress) {
+  for (const int threads : {1, 3}) {
+    for (const int stopAfter : {-1, 1}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, stop after " << stopAfter);
+      std::filesystem::remove_all(folder.File("out"));
+      TBatchRun run(files, settings, threads);
+      TRecordingDestinations names(destination, {});
+      TRecordingListener listener;
+      listener.onDone = [&run, stopAfter](const BatchFileResult& r) {
+        if (r.index == stopAfter) run.RequestStopNow();
+      };
+      if (stopAfter < 0) run.RequestStopNow();
+      const BatchSummary summary = run.Run(names, listener);
+      EXPECT_TRUE(summary.stopped);
+      EXPECT_EQ(summary.converted, stopAfter + 1);
+      EXPECT_EQ(Outputs().size(), static_cast<std::size_t>(stopAfter + 1));
+      EXPECT_EQ(listener.events.filter("done").size(), stopAfter + 1);
+    }
+  }
+}
+
 // A damaged file and a file that cannot be written fail on their own, with reasons naming
 // them; the run goes on with the files after them, with any number of workers.
 TEST_F(BatchRun, FailedFilesAreReportedAndTheRunGoesOn) {
