@@ -12,12 +12,17 @@ namespace sw::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Byte i of v; bytes past the eighth are 0 (a shift by 64 or more is undefined).
+inline std::uint8_t ByteOf(std::uint64_t v, int i) {
+  return i < 8 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0;
+}
+
 inline void PutLE(Bytes& b, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < bytes; ++i) b.push_back(ByteOf(v, i));
 }
 
 inline void PutBE(Bytes& b, std::uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  for (int i = bytes - 1; i >= 0; --i) b.push_back(ByteOf(v, i));
 }
 
 inline void Append(Bytes& b, const Bytes& more) {
