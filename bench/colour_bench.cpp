@@ -3,7 +3,7 @@
 // of photos from one camera, and once more with the transform built first). BM_Job: the
 // batch job itself (RunJob) on the tagged photo, next to what colour management adds to it:
 // finding the profile in the file and converting the picture as the job loads it (a JPEG is
-// decoded at 1/2, 1/4 or 1/8 of its size when the box allows, and converted at that size,
+// decoded DCT-scaled when the box allows, SmallestDecodeFor, and converted at that size,
 // before any resize). colour_cpu_share_pct is that part's share of the job's processor time;
 // the goal is under 10. Arguments: the box (0: no resize) and the size limit in KB (0: fixed
 // quality 90).
@@ -125,7 +125,7 @@ void BM_Job(benchmark::State& state) {
   if (box > 0) {
     hint.minimumSize = [box](int w, int h) {
       const double scale = std::min(1.0, static_cast<double>(box) / std::max(w, h));
-      return std::pair{static_cast<int>(w * scale), static_cast<int>(h * scale)};
+      return SmallestDecodeFor(static_cast<int>(w * scale), static_cast<int>(h * scale));
     };
   }
   TBitmap32 decoded;
