@@ -217,7 +217,7 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
         summary.stopped = true;
         break;
       }
-      Deliver(std::move(*job), destinations, listener, r);
+      Deliver(*job, destinations, listener, r);
     } catch (...) {
       r.status = BatchFileResult::Status::Failed;
       r.reason = CurrentFailure(files_[i]);
