@@ -11,6 +11,7 @@
 
 #include "app/file_name.h"
 #include "batch/destination.h"
+#include "batch/job_cost.h"
 #include "batch/safe_copy.h"
 #include "pipeline/processing/size_search.h"
 
@@ -22,15 +23,19 @@ namespace {
 // may not start the next file because one slow file holds up delivery leaves its core idle.
 constexpr int kFinishedPerWorker = 4;
 
-// The jobs of one run on worker threads. Workers take files in list order; each holds one
-// picture while it converts. A worker may run ahead of the file the run delivers next by up
-// to kFinishedPerWorker files per worker, so that a slow file does not keep the other workers
-// waiting; results wait in their slot until the run takes them in list order.
+// The jobs of one run on worker threads; each worker holds one picture while it converts. A
+// worker may run ahead of the file the run delivers next by up to kFinishedPerWorker files per
+// worker, so that a slow file does not keep the other workers waiting; results wait in their
+// slot until the run takes them in list order. Within that window, several workers start the
+// dearest file first (by EstimatedJobCost), so that the large photos of a list do not end up
+// converting alone at the end while the other cores wait; one worker goes in list order.
 class TJobPool {
  public:
   TJobPool(const QStringList& files, const JobSettings& settings, int threads)
       : files_(files), settings_(settings), slots_(static_cast<std::size_t>(files.size())),
-        window_(threads * (1 + kFinishedPerWorker)) {
+        window_(threads * (1 + kFinishedPerWorker)), byCost_(threads > 1),
+        started_(static_cast<std::size_t>(files.size()), false),
+        costs_(static_cast<std::size_t>(files.size()), 0.0) {
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~TJobPool() {
@@ -82,9 +87,10 @@ class TJobPool {
       int index = 0;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return closing_ || (next_ < files_.size() && next_ < delivered_ + window_); });
+        wake_.wait(lock, [&] { return closing_ || NextToStart() >= 0; });
         if (closing_) return;
-        index = next_++;
+        index = NextToStart();
+        started_[static_cast<std::size_t>(index)] = true;
       }
       TSlot slot;
       const JobStepObserver giveUp = [this](std::int64_t, int) {
@@ -106,14 +112,39 @@ class TJobPool {
     }
   }
 
+  // The file to start next: the first not started in the window, or with several workers the
+  // dearest of them; -1 when every file of the window has started. Called under the lock.
+  int NextToStart() {
+    const int end = std::min(static_cast<int>(files_.size()), delivered_ + window_);
+    if (byCost_) {
+      // A header read per file entering the window: a few small reads.
+      for (; estimated_ < end; ++estimated_) {
+        costs_[static_cast<std::size_t>(estimated_)] =
+            EstimatedJobCost(FileNameBytes(files_[estimated_]));
+      }
+    }
+    int pick = -1;
+    for (int i = delivered_; i < end; ++i) {
+      if (started_[static_cast<std::size_t>(i)]) continue;
+      if (!byCost_) return i;
+      if (pick < 0 || costs_[static_cast<std::size_t>(i)] > costs_[static_cast<std::size_t>(pick)]) {
+        pick = i;
+      }
+    }
+    return pick;
+  }
+
   const QStringList& files_;
   const JobSettings& settings_;
   std::vector<TSlot> slots_;
   const int window_;
+  const bool byCost_;
+  std::vector<bool> started_;
+  std::vector<double> costs_;
+  int estimated_ = 0;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  int next_ = 0;
   int delivered_ = 0;
   bool closing_ = false;
   std::atomic<bool> cancelled_{false};
