@@ -9,12 +9,15 @@
 #include "app/application.h"
 #include "app/file_name.h"
 #include "app/ini_file.h"
+#include "app/large_pages.h"
 #include "app/start_options.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
+  sw::RestartWithLargePages(argv);
+  sw::RestoreEnvironmentAfterRestart();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto status = sw::AnswerInformationRequest(arguments, std::cout)) return *status;
   // A window on the offscreen platform would wait for a user who can never see it.
