@@ -32,10 +32,14 @@ int SearchQuality(const SizeLimit& limit, const EncodeStep& encode);
 
 // The same result with cheaper steps: trial steps (estimates that should not come out smaller
 // than the final files at the same quality, such as encodes with standard Huffman tables
-// against optimised ones; where one does, the final steps step down) run the sequence above; from the quality they find, final steps climb by
-// one while the final file still fits, or step down while it does not (to 10 at the lowest).
-// The last final step that fitted, or the one at 10, is at the returned quality, so its file
-// is the result. Without a limit: one final step at the fixed quality.
+// against optimised ones; where one does, the final steps step down) run the sequence above,
+// each quality at most once. The final file at the quality they find gives the factor between
+// final and trial sizes there; the trials scaled by it point the final steps at the highest
+// quality that should fit. From there final steps climb by one while the final file still
+// fits, or step down while it does not (to 10 at the lowest). The final step at the returned
+// quality fitted (or is the one at 10), so its file is the result. With final sizes that grow
+// with the quality, the result is the quality that climbing by one final step would find.
+// Without a limit: one final step at the fixed quality.
 int SearchQualityWithTrials(const SizeLimit& limit, const EncodeStep& trial,
                             const EncodeStep& final);
 
