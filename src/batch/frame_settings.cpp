@@ -110,4 +110,9 @@ FrameSettings FrameSettings::From(const FrameOptions& o) {
   return s;
 }
 
+const FrameSizes& TFrameWidths::Compute(const FrameOptions& options, int width, int height) {
+  last_ = ComputeFrameSizes(options, width, height, last_);
+  return last_;
+}
+
 }  // namespace sw

@@ -37,4 +37,22 @@ struct FrameSettings {
   static FrameSettings From(const FrameOptions& options);
 };
 
+// The frame widths in pixels of the last computation, for as long as the program runs (never
+// stored). Settings that check neither unit button give no widths of their own: the frame then
+// keeps these for every picture. Every computation with a unit replaces them.
+class TFrameWidths {
+ public:
+  TFrameWidths() = default;
+  explicit TFrameWidths(const FrameSizes& last) : last_(last) {}
+
+  const FrameSizes& Last() const { return last_; }
+  // The widths for a picture of width x height, which then are the last ones.
+  const FrameSizes& Compute(const FrameOptions& options, int width, int height);
+  // Widths computed from these (by DrawFrameLayers) become the last ones.
+  void Remember(const FrameSizes& sizes) { last_ = sizes; }
+
+ private:
+  FrameSizes last_;
+};
+
 }  // namespace sw

@@ -30,23 +30,12 @@ PrepareOptions PrepareOptionsOf(const JobSettings& s) {
   return o;
 }
 
-// The frame widths that planning asks for, computed as the frame window computes them.
-class TFrameSizing {
- public:
-  TFrameSizing(const FrameOptions& options, const FrameSizes& last)
-      : options_(options), sizes_(last) {}
-  FrameSizer Sizer() {
-    return [this](int width, int height) {
-      sizes_ = ComputeFrameSizes(options_, width, height, sizes_);
-      return sizes_.big;
-    };
-  }
-  const FrameSizes& Sizes() const { return sizes_; }
-
- private:
-  FrameOptions options_;
-  FrameSizes sizes_;
-};
+// The frame widths that planning asks for, computed from the widths kept so far.
+FrameSizer SizerOf(TFrameWidths& widths, const FrameOptions& options) {
+  return [&widths, options](int width, int height) {
+    return widths.Compute(options, width, height).big;
+  };
+}
 
 // Paints frame and text into the canvas, as the preview lays them over it: the frame's two
 // layers first, the text above them.
@@ -96,7 +85,8 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
                  const JobStepObserver& onStep) {
   JobResult result;
   const PrepareOptions prepare = PrepareOptionsOf(s);
-  TFrameSizing frame(s.frame.Options(), s.lastFrameSizes);
+  TFrameWidths widths(s.lastFrameSizes);
+  const FrameSizer sizer = SizerOf(widths, s.frame.Options());
 
   // The canvas is planned for the picture's full size; the reader may then decode it smaller
   // (JPEG DCT scaling) as long as it still covers the place the picture gets.
@@ -104,7 +94,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   bool planned = false;
   LoadHint hint;
   hint.minimumSize = [&](int width, int height) {
-    plan = PlanCanvas(width, height, prepare, frame.Sizer());
+    plan = PlanCanvas(width, height, prepare, sizer);
     planned = true;
     if (!prepare.ResizeOn()) return std::pair{0, 0};
     return SmallestDecodeFor(plan.picture.width, plan.picture.height);
@@ -119,11 +109,11 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   result.loaded = true;
   result.sourceWidth = loaded.width;
   result.sourceHeight = loaded.height;
-  if (!planned) plan = PlanCanvas(loaded.width, loaded.height, prepare, frame.Sizer());
+  if (!planned) plan = PlanCanvas(loaded.width, loaded.height, prepare, sizer);
 
   TBitmap32 canvas = PrepareCanvas(picture, plan, prepare.sharpen);
   picture = TBitmap32();  // the source's memory goes before the encoder's
-  result.frameSizes = frame.Sizes();
+  result.frameSizes = widths.Last();
   CompressOptions options;
   options.limit = {s.main.reduce, s.main.reduceToKB, s.fixedQuality};
   options.retainExif = s.main.exif;
@@ -131,7 +121,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   const bool mayDownscale = s.main.downscale && options.limit.Applies();
   TBitmap32 prepared;  // without decorations, for scaling down
   if (mayDownscale) prepared = canvas;
-  if (kind == JobKind::Batch) result.frameSizes = Decorate(canvas, s, frame.Sizes());
+  if (kind == JobKind::Batch) result.frameSizes = Decorate(canvas, s, widths.Last());
 
   CompressResult compressed = CompressPicture(canvas, metadata, loaded.hasExif, options, onStep);
   const int minQuality = std::clamp(s.main.downscaleMinQuality, 1, 100);
@@ -149,8 +139,8 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
       if (w < kMinDownscaleSide || h < kMinDownscaleSide) break;
       TBitmap32 smaller(w, h);
       ResampleLanczos(prepared, smaller, 0, 0, w, h);
-      FrameSizes sizes = frame.Sizes();
-      if (kind == JobKind::Batch) sizes = Decorate(smaller, s, frame.Sizes());
+      FrameSizes sizes = widths.Last();
+      if (kind == JobKind::Batch) sizes = Decorate(smaller, s, widths.Last());
       CompressResult atMinimum = CompressPicture(smaller, metadata, loaded.hasExif, probe, onStep);
       if (!options.limit.Fits(atMinimum.Size())) continue;
       CompressResult best = CompressPicture(smaller, metadata, loaded.hasExif, options, onStep);

@@ -14,13 +14,13 @@
 
 namespace sw {
 
-// Everything one job needs: the stored options and the state a window holds beside them.
+// Everything one job needs: the stored options, and the frame widths the program has kept.
 struct JobSettings {
   MainSettings main;
   FrameSettings frame;
   TextSettings text;
-  int fixedQuality = 90;     // the quality used when no size limit applies
-  FrameSizes lastFrameSizes;  // the widths a frame without unit keeps
+  int fixedQuality = 90;      // the quality used when no size limit applies
+  FrameSizes lastFrameSizes;  // TFrameWidths::Last(): the widths a frame without unit keeps
 };
 
 // What a job is for. A batch job paints the decorations into the picture before encoding; a

@@ -83,7 +83,8 @@ double ValueOf(const TFnpNumericEdit* field) {
 
 }  // namespace
 
-TfrmFrameOpt::TfrmFrameOpt(QWidget* parent) : QDialog(parent) {
+TfrmFrameOpt::TfrmFrameOpt(TFrameWidths& widths, QWidget* parent)
+    : QDialog(parent), widths_(widths) {
   SetUniqueWindowName(this, "frmFrameOpt");
   setWindowTitle("Frame Options");
   setFont(QFont("MS Sans Serif", 8));
@@ -286,26 +287,17 @@ FrameOptions TfrmFrameOpt::ReadOptions() const {
   return o;
 }
 
-void TfrmFrameOpt::ComputeFrameSizes(const TBitmap32& picture) {
-  const FrameSizes previous{BigFrameSize, SmallFrameSize, SmallFrameDistance};
-  const FrameSizes s =
-      sw::ComputeFrameSizes(ReadOptions(), picture.Width(), picture.Height(), previous);
-  BigFrameSize = s.big;
-  SmallFrameSize = s.small;
-  SmallFrameDistance = s.distance;
+const FrameSizes& TfrmFrameOpt::ComputeFrameSizes(const TBitmap32& picture) {
+  return widths_.Compute(ReadOptions(), picture.Width(), picture.Height());
 }
 
 void TfrmFrameOpt::DrawFrameLayers(TImgView32* view) {
   if (view == nullptr) return;
   TFrameLayers held{BackgroundLayer, FrameLayer};
-  const FrameSizes previous{BigFrameSize, SmallFrameSize, SmallFrameDistance};
-  const FrameSizes s =
-      sw::DrawFrameLayers(view->Bitmap(), view->Layers(), ReadOptions(), held, previous);
+  widths_.Remember(
+      sw::DrawFrameLayers(view->Bitmap(), view->Layers(), ReadOptions(), held, widths_.Last()));
   BackgroundLayer = held.background;
   FrameLayer = held.frame;
-  BigFrameSize = s.big;
-  SmallFrameSize = s.small;
-  SmallFrameDistance = s.distance;
   view->Changed();
 }
 

@@ -21,13 +21,14 @@ class TFnpNumericEdit;
 class TImgView32;
 class TMultilanguage;
 
-// "Frame Options": the frame's settings, its widths for a picture, and its two layers over the
-// preview. Not modal; "Close" only hides it.
+// "Frame Options": the frame's settings and its two layers over the preview. The widths it
+// computes and draws with are kept in a TFrameWidths of its owner, which outlives it. Not
+// modal; "Close" only hides it.
 class TfrmFrameOpt : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmFrameOpt(QWidget* parent = nullptr);
+  explicit TfrmFrameOpt(TFrameWidths& widths, QWidget* parent = nullptr);
   ~TfrmFrameOpt() override;
 
   // The view whose picture is framed; the window forgets its layers when the view's list is
@@ -35,9 +36,8 @@ class TfrmFrameOpt : public QDialog {
   void SetPreviewView(TImgView32* view);
   TImgView32* PreviewView() const { return previewView_; }
 
-  // The widths for a picture of that size, into BigFrameSize, SmallFrameSize and
-  // SmallFrameDistance.
-  void ComputeFrameSizes(const TBitmap32& picture);
+  // The widths for a picture of that size, kept in the widths given at creation.
+  const FrameSizes& ComputeFrameSizes(const TBitmap32& picture);
   // Recomputes the widths from the view's picture and draws both layers over it.
   void DrawFrameLayers(TImgView32* view);
   void LoadSettings();
@@ -55,9 +55,6 @@ class TfrmFrameOpt : public QDialog {
   std::function<void()> OnFrameInsideChanged;
   TBitmapLayer* FrameLayer = nullptr;
   TBitmapLayer* BackgroundLayer = nullptr;
-  TFrameSizes BigFrameSize;
-  TFrameSizes SmallFrameSize;
-  int SmallFrameDistance = 0;
 
   QCheckBox* cbFrameInside;
   QCheckBox* cbBlur;
@@ -105,6 +102,7 @@ class TfrmFrameOpt : public QDialog {
   void imgBigColorClick(TColorSwatch* swatch);
   void cbFrameInsideClick();
 
+  TFrameWidths& widths_;
   TImgView32* previewView_ = nullptr;
 };
 

@@ -125,7 +125,7 @@ void TForm1::FormCreate() {
   frmRessource_->CheckSettingsReadable();
   RunGuarded([] { Options.Load(); });
   // The option windows follow the resource window; their order is that of the language files.
-  frmFrameOpt_ = new TfrmFrameOpt(this);
+  frmFrameOpt_ = new TfrmFrameOpt(frameWidths_, this);
   frmFrameOpt_->SetPreviewView(imgv1);
   frmFrameOpt_->OnFrameInsideChanged = [this] { PreviewSelected(); };
   frmTextOpt_ = new TfrmTextOpt(this);

@@ -56,6 +56,8 @@ class TForm1 : public QMainWindow {
   TfrmRessource* Ressource() const { return frmRessource_; }
   TfrmMsgBox* MsgBox() const { return frmMsgBox_; }
   TfrmFrameOpt* FrameOpt() const { return frmFrameOpt_; }
+  // The frame widths of the last computation, which the preview and the batch jobs start from.
+  const TFrameWidths& FrameWidths() const { return frameWidths_; }
   TfrmTextOpt* TextOpt() const { return frmTextOpt_; }
   TfrmSettingBrowser* SettingBrowser() const { return frmSettingBrowser_; }
 
@@ -210,6 +212,7 @@ class TForm1 : public QMainWindow {
   TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
   QString previewed_;  // the file the preview shows
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
+  TFrameWidths frameWidths_;   // drawn with by frmFrameOpt_, handed to every job
   QString lastAddedFolder_;
   bool shown_ = false;
   // The language an unattended run could not load its file for: it ran with the built-in

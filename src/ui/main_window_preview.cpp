@@ -29,8 +29,7 @@ JobSettings TForm1::ReadJobSettings() const {
   s.frame = frmFrameOpt_->Settings();
   s.text = frmTextOpt_->Settings();
   s.fixedQuality = dfJPGQual->AsInteger();
-  s.lastFrameSizes = {frmFrameOpt_->BigFrameSize, frmFrameOpt_->SmallFrameSize,
-                      frmFrameOpt_->SmallFrameDistance};
+  s.lastFrameSizes = frameWidths_.Last();
   return s;
 }
 

@@ -132,6 +132,30 @@ TEST_F(DecorationsRender, PreviewKeepsTheDecorationsAsLayers) {
   EXPECT_GT(Count(flat, text, White), 200);
 }
 
+// Settings that check neither unit (a stored file may) keep the widths the preview drew with,
+// for the next preview and for the batch job, whatever the fields say.
+TEST_F(DecorationsRender, WithoutUnitTheWidthsOfTheLastPreviewStay) {
+  form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  EXPECT_EQ(form_->FrameWidths().Last().big.Left, 20);
+  FrameSettings noUnit = form_->FrameOpt()->Settings();
+  noUnit.inPixel = noUnit.inPercent = false;
+  noUnit.bigLeft = noUnit.bigTop = noUnit.bigRight = noUnit.bigBottom = 5;
+  form_->FrameOpt()->SetSettings(noUnit);
+
+  const JobSettings settings = form_->ReadJobSettings();
+  EXPECT_EQ(settings.lastFrameSizes, form_->FrameWidths().Last());
+  const JobResult job = RunJob(picture_.toStdString(), settings, JobKind::Batch);
+  TBitmap32 decoded;
+  ReadJpegMemory(job.jpeg.data(), job.jpeg.size(), "job", decoded);
+  const QRect band(2, 60, 14, 80);
+  EXPECT_EQ(Count(decoded, band, Red), band.width() * band.height());
+
+  form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  ASSERT_NE(form_->FrameOpt()->FrameLayer, nullptr);
+  EXPECT_EQ(form_->FrameOpt()->FrameLayer->Bitmap.Pixel(19, 100), 0xFFFF0000u);
+  EXPECT_EQ(form_->FrameOpt()->FrameLayer->Bitmap.Pixel(20, 100), 0u);
+}
+
 TEST_F(DecorationsRender, OutsideFrameMakesRoomAroundThePicture) {
   form_->FrameOpt()->cbFrameInside->setChecked(false);
   form_->PreviewItem(form_->lvFiles->topLevelItem(0));

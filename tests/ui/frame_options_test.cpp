@@ -35,10 +35,11 @@ class FrameOptions : public ::testing::Test {
 
   test::TempFolder folder_;
   std::unique_ptr<TfrmRessource> ressource_;
+  TFrameWidths widths_;  // what the main window keeps for the window
 };
 
 TEST_F(FrameOptions, NewSettingsFileGivesTheDefaults) {
-  TfrmFrameOpt frame;
+  TfrmFrameOpt frame(widths_);
   EXPECT_EQ(frame.objectName(), "frmFrameOpt");
   EXPECT_EQ(frame.windowTitle(), "Frame Options");
   EXPECT_TRUE(frame.cbFrameInside->isChecked());
@@ -50,14 +51,14 @@ TEST_F(FrameOptions, NewSettingsFileGivesTheDefaults) {
   EXPECT_EQ(frame.imgSmallColor->Color(), 0xFFFFFFFFu);
   EXPECT_DOUBLE_EQ(frame.dfTopSmall->Value(), 0.3);
   frame.ComputeFrameSizes(TBitmap32(1000, 800));
-  EXPECT_EQ(frame.BigFrameSize.Left, 30);
-  EXPECT_EQ(frame.SmallFrameSize.Top, 2);
-  EXPECT_EQ(frame.SmallFrameDistance, 20);
+  EXPECT_EQ(widths_.Last().big.Left, 30);
+  EXPECT_EQ(widths_.Last().small.Top, 2);
+  EXPECT_EQ(widths_.Last().distance, 20);
 }
 
 TEST_F(FrameOptions, SettingsRoundTrip) {
   {
-    TfrmFrameOpt frame;
+    TfrmFrameOpt frame(widths_);
     frame.cbFrameInside->setChecked(false);
     frame.gaugeTransBig->setValue(77);
     frame.GaugeTransSmall->setValue(250);
@@ -79,7 +80,7 @@ TEST_F(FrameOptions, SettingsRoundTrip) {
   EXPECT_EQ(ini.ReadString("FrameMain", "InPercent", ""), "0");
   EXPECT_EQ(ini.ReadInteger("FrameMainFormPos", "Width", 0), 520);
 
-  TfrmFrameOpt again;
+  TfrmFrameOpt again(widths_);
   EXPECT_FALSE(again.cbFrameInside->isChecked());
   EXPECT_EQ(again.gaugeTransBig->value(), 77);
   EXPECT_EQ(again.GaugeTransSmall->value(), 250);
@@ -94,12 +95,12 @@ TEST_F(FrameOptions, SettingsRoundTrip) {
   EXPECT_DOUBLE_EQ(again.dfLeftBig->Value(), 12.5);
   EXPECT_DOUBLE_EQ(again.dfDistSmall->Value(), 4);
   EXPECT_EQ(again.size(), QSize(520, 430));
-  again.ComputeFrameSizes(TBitmap32(100, 100));
-  EXPECT_EQ(again.BigFrameSize.Left, 12);  // pixels, truncated
+  EXPECT_EQ(again.ComputeFrameSizes(TBitmap32(100, 100)).big.Left, 12);  // pixels, truncated
+  EXPECT_EQ(widths_.Last().big.Left, 12);
 }
 
 TEST_F(FrameOptions, NeitherUnitKeepsTheLastWidths) {
-  TfrmFrameOpt frame;
+  TfrmFrameOpt frame(widths_);
   frame.ComputeFrameSizes(TBitmap32(1000, 800));
   {
     TIniFile ini(ressource_->GetSettingsFileName().toStdString());
@@ -110,14 +111,14 @@ TEST_F(FrameOptions, NeitherUnitKeepsTheLastWidths) {
   EXPECT_FALSE(frame.rbPixel->isChecked());
   EXPECT_FALSE(frame.rbPercent->isChecked());
   frame.ComputeFrameSizes(TBitmap32(100, 80));
-  EXPECT_EQ(frame.BigFrameSize.Top, 30);  // from the 1000 x 800 picture
-  EXPECT_EQ(frame.SmallFrameDistance, 20);
+  EXPECT_EQ(widths_.Last().big.Top, 30);  // from the 1000 x 800 picture
+  EXPECT_EQ(widths_.Last().distance, 20);
 }
 
 TEST_F(FrameOptions, ChangesWithinHalfASecondDrawOnce) {
   TImgView32 view;
   view.Bitmap() = TBitmap32(200, 100, 0xFF808080);
-  TfrmFrameOpt frame;
+  TfrmFrameOpt frame(widths_);
   frame.SetPreviewView(&view);
   QTest::qWait(600);  // the load restarted the timer; let it draw once
   int draws = 0;
@@ -142,7 +143,7 @@ TEST_F(FrameOptions, ChangesWithinHalfASecondDrawOnce) {
 }
 
 TEST_F(FrameOptions, ColourDialogConfirmedOrCancelled) {
-  TfrmFrameOpt frame;
+  TfrmFrameOpt frame(widths_);
   struct Case {
     bool confirm;
     TColor32 expected;
@@ -168,7 +169,7 @@ TEST_F(FrameOptions, ColourDialogConfirmedOrCancelled) {
 }
 
 TEST_F(FrameOptions, FrameInsideClickRaisesTheNotification) {
-  TfrmFrameOpt frame;
+  TfrmFrameOpt frame(widths_);
   int raised = 0;
   frame.OnFrameInsideChanged = [&] { ++raised; };
   frame.cbFrameInside->click();
@@ -176,7 +177,7 @@ TEST_F(FrameOptions, FrameInsideClickRaisesTheNotification) {
 }
 
 TEST_F(FrameOptions, CloseOnlyHides) {
-  TfrmFrameOpt frame;
+  TfrmFrameOpt frame(widths_);
   frame.show();
   frame.dfRightBig->SetValue(9);
   frame.pbClose->click();

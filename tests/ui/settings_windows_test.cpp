@@ -37,7 +37,8 @@ TEST_F(SettingsWindows, ControlsGiveBackTheStructTheyShow) {
   {
     FrameSettings stored;
     stored.Load(ini);
-    TfrmFrameOpt window;
+    TFrameWidths widths;
+    TfrmFrameOpt window(widths);
     window.SetSettings(stored);
     EXPECT_EQ(window.Settings(), stored);
   }
