@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -94,6 +95,26 @@ bool ReadFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes
   bytes.clear();
   if (fault != nullptr) *fault = why;
   return false;
+}
+
+bool ReadFileHead(const std::string& fileName, std::vector<std::uint8_t>& bytes,
+                  std::size_t limit, std::uint64_t* size) {
+  bytes.clear();
+  std::string why;
+  const TFd fd(OpenRegularFile(fileName, why));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+  bytes.resize(std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(st.st_size)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return true;
 }
 
 bool WriteFileBytes(const std::string& fileName, const std::uint8_t* bytes, std::size_t size) {

@@ -23,6 +23,11 @@ int OpenRegularFile(const std::string& fileName, std::string& fault);
 bool ReadFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes,
                    std::uint64_t maxBytes = kMaxWholeFileBytes, std::string* fault = nullptr);
 
+// Reads at most limit bytes from the start of the file (checked like ReadFileBytes); size,
+// when given, receives the whole file's size.
+bool ReadFileHead(const std::string& fileName, std::vector<std::uint8_t>& bytes,
+                  std::size_t limit, std::uint64_t* size = nullptr);
+
 // Creates or overwrites the file with bytes; false when it cannot be written completely.
 bool WriteFileBytes(const std::string& fileName, const std::uint8_t* bytes, std::size_t size);
 

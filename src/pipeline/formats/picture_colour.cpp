@@ -1,5 +1,6 @@
 #include "pipeline/formats/picture_colour.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 
@@ -44,13 +45,49 @@ std::string ConvertKeptInk(const TBitmap32& ink, const std::vector<std::uint8_t>
   return {};
 }
 
+// Where a JPEG's segments before its picture data end, when they run past the bytes read:
+// the length to read; 0 when the bytes hold them all (or the stream is no longer readable).
+std::size_t JpegHeadNeeds(const std::vector<std::uint8_t>& b) {
+  std::size_t p = 2;
+  while (p + 4 <= b.size()) {
+    if (b[p] != 0xFF) return 0;
+    const std::uint8_t marker = b[p + 1];
+    if (marker == 0xFF) {
+      ++p;
+      continue;
+    }
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      p += 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return 0;
+    p += 2 + ((std::size_t{b[p + 2]} << 8) | b[p + 3]);
+  }
+  return p + 4;
+}
+
+// The bytes a profile is looked for in: a JPEG keeps its profile in the segments before its
+// picture data, so only they are read; other files are read whole.
+bool ReadProfileBytes(const std::string& fileName, std::vector<std::uint8_t>& file) {
+  std::size_t head = 64 * 1024;
+  for (;;) {
+    std::uint64_t size = 0;
+    if (!ReadFileHead(fileName, file, head, &size)) return false;
+    if (file.size() == size || head >= size) return true;
+    if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) return ReadFileBytes(fileName, file);
+    const std::size_t needs = JpegHeadNeeds(file);
+    if (needs <= file.size()) return true;
+    head = std::max(needs, 2 * head);
+  }
+}
+
 }  // namespace
 
 TPictureProfile ReadPictureProfile(const std::string& fileName) {
   TPictureProfile result;
   try {
     std::vector<std::uint8_t> file;
-    if (!ReadFileBytes(fileName, file)) return result;
+    if (!ReadProfileBytes(fileName, file)) return result;
     TEmbeddedProfile found = FindEmbeddedProfile(file.data(), file.size());
     result.problem = std::move(found.problem);
     result.data = std::move(found.data);

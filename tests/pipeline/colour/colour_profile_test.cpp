@@ -68,7 +68,13 @@ TEST(ColourProfile, WideGamutPicturesBecomeSrgb) {
   test::WriteBytes(p3Jpeg, test::JpegWith(test::IccSegments(p3), patches, 100));
   const std::string adobeTiff = folder.File("adobe.tif");
   test::WriteTiffWithProfile(adobeTiff, patches, adobe);
+  // The profile behind 130 KB of other segments: found past the first bytes read.
+  std::vector<Bytes> behind(2, test::Segment(0xEB, Bytes(65000, 0x20)));
+  for (const Bytes& s : test::IccSegments(adobe, 200)) behind.push_back(s);
+  const std::string adobeLate = folder.File("late.jpg");
+  test::WriteBytes(adobeLate, test::JpegWith(behind, patches, 100));
   const Case cases[] = {{"Adobe RGB JPEG", adobe, adobeJpeg},
+                        {"Adobe RGB JPEG, profile late", adobe, adobeLate},
                         {"Display P3 PNG", p3, p3Png},
                         {"Display P3 JPEG", p3, p3Jpeg},
                         {"Adobe RGB TIFF", adobe, adobeTiff}};
