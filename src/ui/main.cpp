@@ -9,14 +9,14 @@
 #include "app/application.h"
 #include "app/file_name.h"
 #include "app/ini_file.h"
-#include "app/large_pages.h"
+#include "app/memory_tuning.h"
 #include "app/start_options.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
-  sw::RestartWithLargePages(argv);
+  sw::RestartWithMemoryTuning(argv);
   sw::RestoreEnvironmentAfterRestart();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto status = sw::AnswerInformationRequest(arguments, std::cout)) return *status;

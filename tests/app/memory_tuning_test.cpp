@@ -1,4 +1,4 @@
-#include "app/large_pages.h"
+#include "app/memory_tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace sw {
 namespace {
 
 // The started program gives programs it starts the environment the user gave it.
-TEST(LargePages, EnvironmentAsTheUserGaveIt) {
+TEST(MemoryTuning, EnvironmentAsTheUserGaveIt) {
   struct Case {
     const char* name;
     const char* restarted;  // nullptr: not started again
@@ -18,10 +18,10 @@ TEST(LargePages, EnvironmentAsTheUserGaveIt) {
   };
   const Case cases[] = {
       {"user had none", "-", "glibc.malloc.hugetlb=1", nullptr},
-      {"user had some", "=glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1",
-       "glibc.malloc.check=3"},
+      {"user had some", "=glibc.cpu.x86_rep_movsb_threshold=4096", "glibc.cpu.x86_rep_movsb_threshold=4096:glibc.malloc.arena_max=1",
+       "glibc.cpu.x86_rep_movsb_threshold=4096"},
       {"user had an empty value", "=", "glibc.malloc.hugetlb=1", ""},
-      {"not started again: left alone", nullptr, "glibc.malloc.check=3", "glibc.malloc.check=3"},
+      {"not started again: left alone", nullptr, "glibc.cpu.x86_rep_movsb_threshold=4096", "glibc.cpu.x86_rep_movsb_threshold=4096"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,25 +1,22 @@
-#include "app/large_pages.h"
+#include "app/memory_tuning.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace sw {
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
-constexpr const char* kTunable = "glibc.malloc.hugetlb=1";
+// One heap for all threads, kept between files (the peak of one file is held, not more);
+// buffers up to 32 MB (glibc's most) from it; huge pages where the system gives them on
+// request.
+constexpr const char* kTunable =
+    "glibc.malloc.arena_max=1:glibc.malloc.mmap_threshold=33554432:"
+    "glibc.malloc.trim_threshold=1073741824:glibc.malloc.hugetlb=1";
 // Set in the started program: "-" when the user had no tunables, else "=" and theirs.
 constexpr const char* kRestarted = "SHRINKWELL_RESTARTED";
-
-bool HugePagesOnRequest() {
-  std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string modes;
-  std::getline(in, modes);
-  return modes.find("[madvise]") != std::string::npos;
-}
 
 constexpr bool kPlainGlibcMalloc =
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -30,14 +27,14 @@ constexpr bool kPlainGlibcMalloc =
 
 }  // namespace
 
-void RestartWithLargePages(char** argv) {
+void RestartWithMemoryTuning(char** argv) {
   if (!kPlainGlibcMalloc || argv == nullptr || argv[0] == nullptr) return;
   // Once only: a system that drops the tunable (a privileged program) would otherwise start
   // the program again and again.
   if (std::getenv(kRestarted) != nullptr) return;
   const char* mine = std::getenv(kTunables);
   const std::string theirs = mine != nullptr ? mine : "";
-  if (theirs.find("glibc.malloc.hugetlb") != std::string::npos || !HugePagesOnRequest()) return;
+  if (theirs.find("glibc.malloc.") != std::string::npos) return;
   const std::string restarted = mine != nullptr ? "=" + theirs : "-";
   const std::string tunables = theirs.empty() ? kTunable : theirs + ":" + kTunable;
   if (setenv(kRestarted, restarted.c_str(), 1) != 0) return;
