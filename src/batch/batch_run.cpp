@@ -28,11 +28,14 @@ constexpr int kFinishedPerWorker = 4;
 // worker, so that a slow file does not keep the other workers waiting; results wait in their
 // slot until the run takes them in list order. Within that window, several workers start the
 // dearest file first (by EstimatedJobCost), so that the large photos of a list do not end up
-// converting alone at the end while the other cores wait; one worker goes in list order.
+// converting alone at the end while the other cores wait; one worker goes in list order. Once
+// the run is asked to stop, only the file it delivers next may still start.
 class TJobPool {
  public:
-  TJobPool(const QStringList& files, const JobSettings& settings, int threads)
-      : files_(files), settings_(settings), slots_(static_cast<std::size_t>(files.size())),
+  TJobPool(const QStringList& files, const JobSettings& settings, int threads,
+           const std::atomic<bool>& stopping)
+      : files_(files), settings_(settings), stopping_(stopping),
+        slots_(static_cast<std::size_t>(files.size())),
         window_(threads * (1 + kFinishedPerWorker)), byCost_(threads > 1),
         started_(static_cast<std::size_t>(files.size()), false),
         costs_(static_cast<std::size_t>(files.size()), 0.0) {
@@ -116,6 +119,9 @@ class TJobPool {
   // dearest of them; -1 when every file of the window has started. Called under the lock.
   int NextToStart() {
     const int end = std::min(static_cast<int>(files_.size()), delivered_ + window_);
+    if (stopping_.load(std::memory_order_relaxed)) {
+      return delivered_ < end && !started_[static_cast<std::size_t>(delivered_)] ? delivered_ : -1;
+    }
     if (byCost_) {
       // A header read per file entering the window: a few small reads.
       for (; estimated_ < end; ++estimated_) {
@@ -136,6 +142,7 @@ class TJobPool {
 
   const QStringList& files_;
   const JobSettings& settings_;
+  const std::atomic<bool>& stopping_;
   std::vector<TSlot> slots_;
   const int window_;
   const bool byCost_;
@@ -232,7 +239,7 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
   BatchSummary summary;
   summary.listed = static_cast<int>(files_.size());
   if (files_.isEmpty()) return summary;
-  TJobPool pool(files_, settings_, std::min(threads_, summary.listed));
+  TJobPool pool(files_, settings_, std::min(threads_, summary.listed), stop_);
   const std::function<void()> idle = [&listener] { listener.Waiting(); };
   for (int i = 0; i < summary.listed; ++i) {
     BatchFileResult r;
