@@ -26,10 +26,11 @@ constexpr int kFinishedPerWorker = 4;
 // The jobs of one run on worker threads; each worker holds one picture while it converts. A
 // worker may run ahead of the file the run delivers next by up to kFinishedPerWorker files per
 // worker, so that a slow file does not keep the other workers waiting; results wait in their
-// slot until the run takes them in list order. Within that window, several workers start the
-// dearest file first (by EstimatedJobCost), so that the large photos of a list do not end up
-// converting alone at the end while the other cores wait; one worker goes in list order. Once
-// the run is asked to stop, only the file it delivers next may still start.
+// slot until the run takes them in list order. A worker starts the file the run delivers next
+// when nobody has; otherwise, with several workers, the dearest file of the window (by
+// EstimatedJobCost), so that the large photos of a list do not end up converting alone at the
+// end while the other cores wait. One worker goes in list order. Once the run is asked to
+// stop, only the file it delivers next may still start.
 class TJobPool {
  public:
   TJobPool(const QStringList& files, const JobSettings& settings, int threads,
@@ -129,6 +130,9 @@ class TJobPool {
             EstimatedJobCost(FileNameBytes(files_[estimated_]));
       }
     }
+    // The file delivered next first, so that results come steadily in list order; then the
+    // dearest.
+    if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) return delivered_;
     int pick = -1;
     for (int i = delivered_; i < end; ++i) {
       if (started_[static_cast<std::size_t>(i)]) continue;
