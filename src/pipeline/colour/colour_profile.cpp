@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "pipeline/colour/shaper_wide.h"
 #include "pipeline/parallel.h"
 
 namespace sw {
@@ -57,7 +58,8 @@ struct TTransformDeleter {
 // sRGB colour. identity: the profile describes sRGB, nothing to do.
 // Matrix-shaper profiles (what cameras, phones and editors embed: Adobe RGB, Display P3,
 // ProPhoto) convert by three tone curves, one 3 x 3 matrix and the sRGB curve. Done here with
-// tables and integer arithmetic it costs about a quarter of lcms2's optimised 8-bit path.
+// tables and integer arithmetic it costs about a quarter of lcms2's optimised 8-bit path;
+// with AVX-512 (shaper_wide) about a third less again.
 constexpr int kLinearBits = 16;  // linear light 0..65535
 constexpr int kEncodeShift = 3;  // the sRGB curve is looked up by linear light / 8
 // What a source level adds to the three linear sRGB channels, packed into one word: three
@@ -75,6 +77,9 @@ struct TMatrixShaper {
   std::uint64_t packed[3][256];
   // encode[field / 8]: the sRGB level of linear light field - 3 x kBias, clipped to 0..65535.
   std::uint8_t encode[std::size_t{1} << kIndexBits];
+  // The same conversion for the AVX-512 kernel, when the matrix fits it.
+  TWideShaper wide;
+  bool wideFits = false;
 };
 
 struct TConversion {
@@ -200,11 +205,13 @@ std::unique_ptr<TMatrixShaper> BuildShaper(cmsHPROFILE source) {
     }
   }
   const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  double linear[3][256];
   for (int c = 0; c < 3; ++c) {
     const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(source, curves[c]));
     if (curve == nullptr) return nullptr;
     for (int i = 0; i < 256; ++i) {
       const double v = std::clamp<double>(cmsEvalToneCurveFloat(curve, i / 255.0f), 0.0, 1.0);
+      linear[c][i] = v;
       std::uint64_t word = 0;
       for (int k = 0; k < 3; ++k) {
         const std::int64_t field = std::llround(v * matrix[3 * k + c] * 65535) + kBias;
@@ -222,13 +229,18 @@ std::unique_ptr<TMatrixShaper> BuildShaper(cmsHPROFILE source) {
     levels[i] = static_cast<std::uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
   }
   for (std::size_t i = 0; i < std::size(s->encode); ++i) {
-    const std::int64_t linear = static_cast<std::int64_t>(i << kEncodeShift) - 3 * kBias;
-    s->encode[i] = levels[std::clamp<std::int64_t>(linear, 0, 65535) >> kEncodeShift];
+    const std::int64_t light = static_cast<std::int64_t>(i << kEncodeShift) - 3 * kBias;
+    s->encode[i] = levels[std::clamp<std::int64_t>(light, 0, 65535) >> kEncodeShift];
   }
+  s->wideFits = BuildWideShaper(linear, matrix, s->wide);
   return s;
 }
 
 void ApplyShaper(const TMatrixShaper& s, TColor32* pixels, std::size_t count) {
+  if (s.wideFits && WideShaperAvailable()) {
+    ApplyWideShaper(s.wide, pixels, count);
+    return;
+  }
   const auto& t = s.packed;
   const auto encode = [&s](std::uint64_t sum, int k) -> TColor32 {
     return s.encode[sum >> (kFieldBits * k + kEncodeShift) & kIndexMask];

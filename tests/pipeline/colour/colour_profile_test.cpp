@@ -1,4 +1,5 @@
 #include "pipeline/colour/colour_profile.h"
+#include "pipeline/colour/shaper_wide.h"
 
 #include <gtest/gtest.h>
 
@@ -284,36 +285,69 @@ TEST(ColourProfile, UnusableProfilesAreIgnoredWithAWarning) {
 namespace sw {
 namespace {
 
-// Matrix-shaper profiles take a path of our own tables; over a grid of the whole colour cube
-// it stays within two levels of lcms2's own transform of the same pixels.
+// ProPhoto primaries (far outside sRGB: negative matrix entries, clipping on both sides) and
+// a different tone curve per channel.
+test::Bytes MixedCurvesProfile() {
+  const cmsCIExyY d50 = {0.3457, 0.3585, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+  cmsToneCurve* curves[3] = {cmsBuildGamma(nullptr, 1.8), cmsBuildGamma(nullptr, 2.2),
+                             cmsBuildGamma(nullptr, 1.0)};
+  test::ProfileHandle p(cmsCreateRGBProfile(&d50, &primaries, curves));
+  for (cmsToneCurve* c : curves) cmsFreeToneCurve(c);
+  return test::SaveProfile(p.h);
+}
+
+// Matrix-shaper profiles take a path of our own tables, with a wide kernel where the
+// processor has AVX-512 and a portable one elsewhere; over a grid of the whole colour cube
+// (an odd number of pixels, so that the last pixels do not fill a whole vector) each stays
+// within two levels of lcms2's own transform of the same pixels, and alpha is kept.
 TEST(ColourProfile, MatrixShaperPathAgreesWithLcms) {
-  for (const test::Bytes& profile : {test::AdobeRgbProfile(), test::DisplayP3Profile()}) {
-    TBitmap32 grid(32 * 32, 32);
-    for (int r = 0; r < 32; ++r)
-      for (int g = 0; g < 32; ++g)
-        for (int b = 0; b < 32; ++b)
-          grid.Pixel(r * 32 + g, b) = Color32(static_cast<std::uint8_t>(r * 255 / 31),
-                                              static_cast<std::uint8_t>(g * 255 / 31),
-                                              static_cast<std::uint8_t>(b * 255 / 31));
-    TBitmap32 ours = grid;
-    ASSERT_EQ(ConvertToSrgb(ours, profile.data(), profile.size()), "");
+  constexpr int kSteps = 33;
+  TBitmap32 grid(kSteps * kSteps, kSteps);
+  for (int r = 0; r < kSteps; ++r)
+    for (int g = 0; g < kSteps; ++g)
+      for (int b = 0; b < kSteps; ++b)
+        grid.Pixel(r * kSteps + g, b) = Color32(static_cast<std::uint8_t>(r * 255 / (kSteps - 1)),
+                                                static_cast<std::uint8_t>(g * 255 / (kSteps - 1)),
+                                                static_cast<std::uint8_t>(b * 255 / (kSteps - 1)),
+                                                static_cast<std::uint8_t>(r * 7 + b));
+  const bool wide = WideShaperAvailable();
+  std::vector<bool> kernels = {false};
+  if (wide) kernels.push_back(true);
+  const std::pair<const char*, test::Bytes> profiles[] = {
+      {"Adobe RGB", test::AdobeRgbProfile()},
+      {"Display P3", test::DisplayP3Profile()},
+      {"ProPhoto, three curves", MixedCurvesProfile()}};
+  for (const auto& [name, profile] : profiles) {
     test::ProfileHandle source(
         cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size())));
     test::ProfileHandle srgb(cmsCreate_sRGBProfile());
     cmsHTRANSFORM t = cmsCreateTransform(source.h, TYPE_BGRA_8, srgb.h, TYPE_BGRA_8,
-                                         INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+                                         INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_COPY_ALPHA);
     TBitmap32 theirs = grid;
     cmsDoTransform(t, theirs.Bits(), theirs.Bits(),
                    static_cast<cmsUInt32Number>(theirs.Width() * theirs.Height()));
     cmsDeleteTransform(t);
-    int worst = 0;
-    for (int i = 0; i < grid.Width() * grid.Height(); ++i) {
-      const TColor32 a = ours.Bits()[i], b = theirs.Bits()[i];
-      worst = std::max({worst, std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
-                        std::abs(BlueOf(a) - BlueOf(b))});
+    for (const bool useWide : kernels) {
+      SCOPED_TRACE(testing::Message() << name << (useWide ? ", wide kernel" : ", portable kernel"));
+      EnableWideShaper(useWide);
+      TBitmap32 ours = grid;
+      ASSERT_EQ(ConvertToSrgb(ours, profile.data(), profile.size()), "");
+      EnableWideShaper(true);
+      int worst = 0;
+      int moved = 0;
+      for (int i = 0; i < grid.Width() * grid.Height(); ++i) {
+        const TColor32 a = ours.Bits()[i], b = theirs.Bits()[i];
+        worst = std::max({worst, std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+                          std::abs(BlueOf(a) - BlueOf(b))});
+        moved += (a & 0xFFFFFFu) != (grid.Bits()[i] & 0xFFFFFFu);
+        ASSERT_EQ(AlphaOf(a), AlphaOf(grid.Bits()[i])) << "pixel " << i;
+      }
+      EXPECT_LE(worst, 2);
+      EXPECT_GT(moved, grid.Width() * grid.Height() / 2);
     }
-    EXPECT_LE(worst, 2);
   }
+  if (!wide) GTEST_LOG_(INFO) << "no AVX-512 on this processor: the portable kernel only";
 }
 
 }  // namespace
