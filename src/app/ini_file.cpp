@@ -142,29 +142,16 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   if (!fault_.empty()) return;
   text.resize(done);
   SetText(text);
-  seen_ = StampOf(fileName_);
-}
-
-TIniFile::Stamp TIniFile::StampOf(const std::string& fileName) {
-  struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) return {};
-  return {true,
-          static_cast<unsigned long long>(st.st_dev),
-          static_cast<unsigned long long>(st.st_ino),
-          static_cast<long long>(st.st_mtim.tv_sec),
-          static_cast<long long>(st.st_mtim.tv_nsec),
-          static_cast<long long>(st.st_size)};
 }
 
 void TIniFile::Refresh() {
-  const Stamp now = StampOf(fileName_);
-  // Gone, or as this object knows it: what it holds stands.
-  if (!now.exists || now == seen_) return;
+  struct stat st {};
+  // Gone: what this object holds stands.
+  if (::stat(fileName_.c_str(), &st) != 0) return;
   TIniFile fresh(fileName_);
   lines_ = std::move(fresh.lines_);
   crlf_ = fresh.crlf_;
   fault_ = std::move(fresh.fault_);
-  seen_ = fresh.seen_;
 }
 
 std::string TIniFile::UnreadableMessage() const {
@@ -333,7 +320,6 @@ void TIniFile::Save() const {
   }
   try {
     WriteFileAtomically(fileName_, Text());
-    seen_ = StampOf(fileName_);
   } catch (const Error&) {
     gWriteFailed = true;
     throw;

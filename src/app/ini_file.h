@@ -74,21 +74,13 @@ class TIniFile {
   Location Find(std::string_view section, std::string_view key) const;
   void Save() const;
 
-  // The file as this object last read or wrote it: another program's write (a rename that
-  // put a new file there) shows as a different stamp.
-  struct Stamp {
-    bool exists = false;
-    unsigned long long device = 0, inode = 0;
-    long long seconds = 0, nanoseconds = 0, size = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  static Stamp StampOf(const std::string& fileName);
-  // Before a write, under the folder lock: takes the file's content as it is now when another
-  // program wrote it since, so that a write changes one value and never puts back others.
+  // Before a write, under the folder lock: takes the file's content as it is now, so that a
+  // write changes one value and never puts back others that another program wrote since. The
+  // file is read again every time: a change can keep its size, time and even its inode (a
+  // write in place, or a freed inode number used again within the file system's time step).
   void Refresh();
 
   std::string fileName_;
-  mutable Stamp seen_;
   std::vector<std::string> lines_;
   bool crlf_ = false;
   std::string fault_;  // why the file could not be read whole; "" when it was

@@ -1,9 +1,11 @@
 #include "app/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "../test_folder.h"
@@ -77,6 +79,28 @@ TEST(IniFile, WritesKeepEverythingElse) {
   EXPECT_EQ(TIniFile(folder.File("a.ini")).ReadInteger("MAIN", "b", 0), -3);
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+// A value another program changed since this object read the file stays, even when that
+// program wrote in place and the file kept its size, inode and time.
+TEST(IniFile, WritesKeepWhatAnotherProgramChangedUnseen) {
+  test::TempFolder folder;
+  const std::string file = folder.File("s.ini");
+  folder.Write("s.ini", "[Destination]\nStartCounting=41\nOther=1\n");
+  TIniFile ini(file);
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  {
+    std::FILE* f = std::fopen(file.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    const std::string changed = "[Destination]\nStartCounting=52\nOther=1\n";
+    ASSERT_EQ(std::fwrite(changed.data(), 1, changed.size(), f), changed.size());
+    std::fclose(f);
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  ini.WriteString("Destination", "Other", "2");
+  EXPECT_EQ(folder.Read("s.ini"), "[Destination]\nStartCounting=52\nOther=2\n");
 }
 
 TEST(IniFile, WriteFollowsLinkAndKeepsCrLf) {
