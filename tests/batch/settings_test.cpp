@@ -137,8 +137,9 @@ TEST(Settings, DownscaleKeysRoundTripWithTheirDefaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    TIniFile ini("unused");
-    ini.SetText(std::string("[Main]\n") + c.text);
+    test::TempFolder folder;
+    folder.Write("s.ini", std::string("[Main]\n") + c.text);
+    TIniFile ini(folder.File("s.ini"));
     MainSettings s;
     s.Load(ini);
     EXPECT_EQ(s.downscale, c.downscale);
