@@ -2,11 +2,12 @@
 // conversion of the whole decoded photo into sRGB (with its transform cached, as in a batch
 // of photos from one camera, and once more with the transform built first). BM_Job: the
 // batch job itself (RunJob) on the tagged photo, next to what colour management adds to it:
-// finding the profile in the file and converting the picture as the job loads it (a JPEG is
-// decoded DCT-scaled when the box allows, SmallestDecodeFor, and converted at that size,
-// before any resize). colour_cpu_share_pct is that part's share of the job's processor time;
-// the goal is under 10. Arguments: the box (0: no resize) and the size limit in KB (0: fixed
-// quality 90).
+// loading the tagged photo as the job does (a JPEG is decoded DCT-scaled when the box allows,
+// SmallestDecodeFor, and its rows are converted as the decoder writes them, before any
+// resize) against loading its untagged twin the same way. colour_cpu_share_pct is that
+// difference's share of the job's processor time; the goal is under 10. convert_whole_cpu_ms:
+// for comparison, the conversion as a pass of its own over the decoded picture. Arguments:
+// the box (0: no resize) and the size limit in KB (0: fixed quality 90).
 
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
@@ -132,7 +133,16 @@ void BM_Job(benchmark::State& state) {
   TimgData metadata;
   LoadPicture(photo.untagged, false, decoded, metadata, hint);
   state.counters["converted_mpx"] = decoded.Width() * static_cast<double>(decoded.Height()) / 1e6;
-  double jobWall = 0, jobCpu = 0, colourWall = 0, colourCpu = 0, findCpu = 0;
+  const auto loadCpu = [&hint](const std::string& file) {
+    TBitmap32 picture;
+    TimgData store;
+    const double cpu = CpuSeconds();
+    LoadPicture(file, false, picture, store, hint);
+    benchmark::DoNotOptimize(picture.Bits());
+    return CpuSeconds() - cpu;
+  };
+  constexpr int kLoads = 3;  // loads of each file per iteration: the difference is small
+  double jobWall = 0, jobCpu = 0, taggedCpu = 0, untaggedCpu = 0, wholeCpu = 0;
   for (auto _ : state) {
     auto t = Clock::now();
     double cpu = CpuSeconds();
@@ -143,27 +153,28 @@ void BM_Job(benchmark::State& state) {
     jobCpu += CpuSeconds() - cpu;
     state.SetIterationTime(wall);
 
+    for (int i = 0; i < kLoads; ++i) {
+      taggedCpu += loadCpu(photo.file);
+      untaggedCpu += loadCpu(photo.untagged);
+    }
     TBitmap32 copy = decoded;
-    t = Clock::now();
     cpu = CpuSeconds();
-    const TPictureProfile profile = ReadPictureProfile(photo.file);
-    findCpu += CpuSeconds() - cpu;
-    ConvertToSrgb(copy, profile.data.data(), profile.data.size());
-    colourWall += Since(t);
-    colourCpu += CpuSeconds() - cpu;
+    ConvertToSrgb(copy, photo.profile.data(), photo.profile.size());
+    wholeCpu += CpuSeconds() - cpu;
   }
   const double n = static_cast<double>(state.iterations());
+  const double colourCpu = (taggedCpu - untaggedCpu) / kLoads;
+  state.counters["job_ms"] = 1000 * jobWall / n;
   state.counters["job_cpu_ms"] = 1000 * jobCpu / n;
-  state.counters["colour_ms"] = 1000 * colourWall / n;
+  state.counters["load_cpu_ms"] = 1000 * untaggedCpu / kLoads / n;
   state.counters["colour_cpu_ms"] = 1000 * colourCpu / n;
-  state.counters["find_profile_cpu_ms"] = 1000 * findCpu / n;
-  state.counters["colour_share_pct"] = 100 * colourWall / jobWall;
+  state.counters["convert_whole_cpu_ms"] = 1000 * wholeCpu / n;
   state.counters["colour_cpu_share_pct"] = 100 * colourCpu / jobCpu;
 }
 // A 1600 box at 300 KB (as batch_bench), the same box at fixed quality, and the full size at
 // fixed quality: the cheapest job around the largest conversion.
 BENCHMARK(BM_Job)->Args({1600, 300})->Args({1600, 0})->Args({0, 0})->UseManualTime()
-    ->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sw

@@ -310,6 +310,25 @@ std::shared_ptr<const TConversion> Conversion(const std::uint8_t* data, std::siz
   return built;
 }
 
+// An RGB conversion of count pixels in place (not for identity conversions).
+void ConvertPixels(const TConversion& c, TColor32* pixels, std::size_t count) {
+  if (c.shaper != nullptr) {
+    ApplyShaper(*c.shaper, pixels, count);
+  } else if (c.transform != nullptr) {
+    // lcms2 takes at most 2^32 - 1 pixels a call.
+    constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+    for (std::size_t done = 0; done < count; done += kMostPerCall) {
+      const std::size_t n = std::min(kMostPerCall, count - done);
+      cmsDoTransform(c.transform.get(), pixels + done, pixels + done, static_cast<cmsUInt32Number>(n));
+    }
+  } else {
+    // Grey: the readers give grey files as R = G = B; green carries the level.
+    for (std::size_t i = 0; i < count; ++i) {
+      pixels[i] = c.greyTable[GreenOf(pixels[i])] | (pixels[i] & 0xFF000000u);
+    }
+  }
+}
+
 }  // namespace
 
 std::string ConvertToSrgb(TBitmap32& picture, const std::uint8_t* profile, std::size_t size) {
@@ -317,30 +336,23 @@ std::string ConvertToSrgb(TBitmap32& picture, const std::uint8_t* profile, std::
   if (!c->problem.empty()) return c->problem;
   if (c->identity || picture.Empty()) return {};
   const int width = picture.Width();
-  if (!c->transform) {
-    // Grey: the readers give grey files as R = G = B; green carries the level.
-    ParallelRanges(0, picture.Height(), kRowsPerPart, [&](int first, int last) {
-      for (int y = first; y < last; ++y) {
-        TColor32* row = picture.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-          row[x] = c->greyTable[GreenOf(row[x])] | (row[x] & 0xFF000000u);
-        }
-      }
-    });
-    return {};
-  }
-  cmsHTRANSFORM transform = c->transform.get();
-  const TMatrixShaper* shaper = c->shaper.get();
   ParallelRanges(0, picture.Height(), kRowsPerPart, [&](int first, int last) {
-    TColor32* rows = picture.ScanLine(first);
     const auto count = static_cast<std::size_t>(last - first) * static_cast<std::size_t>(width);
-    if (shaper != nullptr) {
-      ApplyShaper(*shaper, rows, count);
-    } else {
-      cmsDoTransform(transform, rows, rows, static_cast<cmsUInt32Number>(count));
-    }
+    ConvertPixels(*c, picture.ScanLine(first), count);
   });
   return {};
+}
+
+TSrgbRows PrepareSrgbRows(const std::uint8_t* profile, std::size_t size) {
+  TSrgbRows rows;
+  auto c = Conversion(profile, size, TInput::kRgb);
+  rows.problem = c->problem;
+  if (rows.problem.empty() && !c->identity) {
+    rows.convert = [c = std::move(c)](TColor32* pixels, std::size_t count) {
+      ConvertPixels(*c, pixels, count);
+    };
+  }
+  return rows;
 }
 
 std::string InkToSrgb(const std::uint8_t* ink, std::size_t inkSize, int width, int height,

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ namespace sw {
 // Returns "" when the picture was converted or needed no conversion (the profile describes
 // sRGB), otherwise why the profile was ignored; picture is then unchanged.
 std::string ConvertToSrgb(TBitmap32& picture, const std::uint8_t* profile, std::size_t size);
+
+// ConvertToSrgb prepared once and run on pixels as a decoder delivers them, while they are
+// still in the cache; the same result as ConvertToSrgb on the whole picture. convert is empty
+// when there is nothing to do: the profile describes sRGB, or it is ignored (problem says
+// why, as ConvertToSrgb's answer would).
+struct TSrgbRows {
+  std::string problem;
+  std::function<void(TColor32* pixels, std::size_t count)> convert;
+};
+TSrgbRows PrepareSrgbRows(const std::uint8_t* profile, std::size_t size);
 
 // Converts CMYK ink (4 bytes per pixel: C, M, Y, K; inverted: Adobe style, 255 = no ink)
 // through a CMYK profile into an opaque sRGB picture. Returns "" on success, otherwise why

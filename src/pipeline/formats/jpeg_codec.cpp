@@ -46,12 +46,12 @@ void ReadJpegData(TBitmap32* target, const std::string& fileName) {
 }
 
 void ReadJpegData(TBitmap32* target, const std::string& fileName,
-                  const jpeg::TSizeRequest& request) {
+                  const jpeg::TSizeRequest& request, const jpeg::TRowHook& rows) {
   if (target == nullptr) throw Error("Bitmap not initialised");
   if (!FileExists(fileName)) throw Error(fileName + "\rdoes not exist");
   std::vector<std::uint8_t> data;
   if (!ReadFileBytes(fileName, data)) throw Error(fileName + "\rcannot be read");
-  const jpeg::TFault fault = jpeg::DecodeScaled(data.data(), data.size(), request, *target);
+  const jpeg::TFault fault = jpeg::DecodeScaled(data.data(), data.size(), request, *target, rows);
   if (fault.Failed()) ThrowFault(fault, kReadStages, fileName);
 }
 

@@ -31,8 +31,9 @@ void ReadJpegFile(TBitmap32* target, const std::string& fileName);
 // As ReadJpegFile for a file of any name whose content is JPEG data.
 void ReadJpegData(TBitmap32* target, const std::string& fileName);
 // As above, decoded smaller (1/8, 1/4, 1/2 or 3/4) when that still covers what request asks for.
+// rows: called with each batch of decoded rows while they are in the cache (see DecodeScaled).
 void ReadJpegData(TBitmap32* target, const std::string& fileName,
-                  const jpeg::TSizeRequest& request);
+                  const jpeg::TSizeRequest& request, const jpeg::TRowHook& rows = {});
 // As ReadJpegFile for data in memory; nameForErrors stands for the file in the messages.
 void ReadJpegMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
                     TBitmap32& target);

@@ -137,7 +137,16 @@ void InkRowToPixels(const std::uint8_t* ink, TColor32* row, int width, bool inve
   }
 }
 
-void ReadPixelRows(jpeg_decompress_struct& info, TBitmap32& picture) {
+// Hands the rows from first up to the decoder's position to hook.
+void PassRows(const TRowHook& hook, TBitmap32& picture, int first, const jpeg_decompress_struct& info) {
+  const int last = static_cast<int>(info.output_scanline);
+  if (hook && last > first) {
+    hook(picture.ScanLine(first),
+         static_cast<std::size_t>(last - first) * static_cast<std::size_t>(picture.Width()));
+  }
+}
+
+void ReadPixelRows(jpeg_decompress_struct& info, TBitmap32& picture, const TRowHook& hook) {
   JSAMPROW rows[kRowBatch];
   while (info.output_scanline < info.output_height) {
     const int first = static_cast<int>(info.output_scanline);
@@ -149,10 +158,12 @@ void ReadPixelRows(jpeg_decompress_struct& info, TBitmap32& picture) {
       picture.FillRectS(0, first, picture.Width(), picture.Height(), 0);  // never garbage
       return;
     }
+    PassRows(hook, picture, first, info);
   }
 }
 
-void ReadInkRows(jpeg_decompress_struct& info, TBitmap32& picture, std::uint8_t* inkRow) {
+void ReadInkRows(jpeg_decompress_struct& info, TBitmap32& picture, std::uint8_t* inkRow,
+                 const TRowHook& hook) {
   JSAMPROW rows[1] = {inkRow};
   const bool inverted = info.saw_Adobe_marker;
   while (info.output_scanline < info.output_height) {
@@ -162,6 +173,7 @@ void ReadInkRows(jpeg_decompress_struct& info, TBitmap32& picture, std::uint8_t*
       return;
     }
     InkRowToPixels(inkRow, picture.ScanLine(y), picture.Width(), inverted);
+    PassRows(hook, picture, y, info);
   }
 }
 
@@ -317,7 +329,7 @@ TFault Decode(const std::uint8_t* data, std::size_t size, TBitmap32& picture) {
 }
 
 TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeRequest& request,
-                    TBitmap32& picture) {
+                    TBitmap32& picture, const TRowHook& rows) {
   TDecompressor decoder;
   TFault fault = decoder.Open(data, size);
   if (fault.Failed()) return fault;
@@ -371,12 +383,12 @@ TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeReque
                               static_cast<int>(info.output_height));
   std::vector<std::uint8_t> inkRow(inked ? static_cast<std::size_t>(decoded.Width()) * 4 : 0);
   std::uint8_t* ink = inkRow.data();
-  fault = decoder.Body([&info, &decoded, ink, inked] {
+  fault = decoder.Body([&info, &decoded, ink, inked, &rows] {
     jpeg_start_decompress(&info);
     if (inked) {
-      ReadInkRows(info, decoded, ink);
+      ReadInkRows(info, decoded, ink, rows);
     } else {
-      ReadPixelRows(info, decoded);
+      ReadPixelRows(info, decoded, rows);
     }
     jpeg_finish_decompress(&info);
   });

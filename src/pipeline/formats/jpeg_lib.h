@@ -49,8 +49,11 @@ using TSizeRequest = std::function<TMinimumSize(int width, int height)>;
 // As Decode, but decodes at 1/8, 1/4, 1/2 or 3/4 of the size (libjpeg's DCT scaling, far
 // less work and memory), the smallest that still covers the size request gives for the
 // file's size.
+// rows, when given, is called with each batch of rows right after the decoder wrote them
+// (count pixels from the first row's start, whole rows), while they are still in the cache.
+using TRowHook = std::function<void(TColor32* pixels, std::size_t count)>;
 TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeRequest& request,
-                    TBitmap32& picture);
+                    TBitmap32& picture, const TRowHook& rows = {});
 
 // CMYK pixels as they stand in a CMYK or YCCK JPEG file, for colour management by the
 // file's own profile: 4 bytes per pixel (C, M, Y, K), inverted when an Adobe marker says so

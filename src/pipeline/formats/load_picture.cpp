@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
+#include "pipeline/colour/colour_profile.h"
 #include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_image.h"
+#include "pipeline/formats/jpeg_lib.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/picture_colour.h"
 
@@ -94,12 +97,27 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
   const TPictureProfile profile = ReadPictureProfile(fileName);
   TEmbeddedData embedded;
   embedded.wantInk = profile.cmyk;
+  const bool libraryJpeg = !internalJpeg && format->metadata == TMetadataSource::kJpegSegments;
+  // A JPEG with an RGB profile is converted batch by batch as the decoder writes the rows,
+  // while they are still in the cache; a profile that is ignored takes the path below, which
+  // gives the warning.
+  jpeg::TRowHook convertRows;
+  bool convertedInRows = false;
+  if (libraryJpeg && !profile.cmyk && profile.problem.empty() && !profile.data.empty()) {
+    try {
+      TSrgbRows rows = PrepareSrgbRows(profile.data.data(), profile.data.size());
+      convertedInRows = rows.problem.empty();
+      convertRows = std::move(rows.convert);
+    } catch (const std::exception&) {
+      convertedInRows = false;
+    }
+  }
   if (internalJpeg && format->metadata == TMetadataSource::kJpegSegments) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(fileName);
     jpeg.DecodeTo(picture);
-  } else if (format->metadata == TMetadataSource::kJpegSegments) {
-    ReadJpegData(&picture, fileName, ScaleRequest(hint, metadata, result));
+  } else if (libraryJpeg) {
+    ReadJpegData(&picture, fileName, ScaleRequest(hint, metadata, result), convertRows);
   } else {
     format->readFile(fileName, picture, &embedded);
   }
@@ -107,7 +125,7 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     result.hasExif = metadata.KeepExif(embedded.exif);
   }
   // Colours before the turn: a CMYK picture may be decoded again for its profile.
-  ApplyPictureProfile(fileName, profile, embedded.ink, picture, result.warnings);
+  if (!convertedInRows) ApplyPictureProfile(fileName, profile, embedded.ink, picture, result.warnings);
   embedded.ink = TBitmap32();
   if (format->orientation == TOrientationSource::kExif) {
     TurnUpright(picture, metadata);

@@ -297,6 +297,56 @@ test::Bytes MixedCurvesProfile() {
   return test::SaveProfile(p.h);
 }
 
+// A JPEG's rows are converted as the decoder writes them; that must give exactly the picture
+// that converting the whole decoded picture gives: at full size and decoded at 3/4 (rows
+// come in other batches), with a height that ends in a short batch, for a matrix-shaper
+// profile with one curve and with three, and for a grey picture with a grey profile.
+TEST(ColourProfile, JpegRowsConvertedWhileDecodingMatchTheWholePicture) {
+  test::TempFolder folder;
+  TBitmap32 colour(203, 157);
+  TBitmap32 grey(203, 157);
+  for (int y = 0; y < colour.Height(); ++y) {
+    for (int x = 0; x < colour.Width(); ++x) {
+      colour.Pixel(x, y) = Color32(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 60),
+                                   static_cast<std::uint8_t>((x * y) >> 6));
+      const auto level = static_cast<std::uint8_t>(x + y / 2);
+      grey.Pixel(x, y) = Color32(level, level, level);
+    }
+  }
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.5);
+  test::ProfileHandle greyProfile(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+  cmsFreeToneCurve(gamma);
+  struct Case {
+    const char* name;
+    test::Bytes profile;
+    const TBitmap32* picture;
+  };
+  const Case cases[] = {{"Adobe RGB", test::AdobeRgbProfile(), &colour},
+                        {"ProPhoto, three curves", MixedCurvesProfile(), &colour},
+                        {"grey", test::SaveProfile(greyProfile.h), &grey}};
+  for (const Case& c : cases) {
+    const std::string tagged = folder.File("tagged.jpg");
+    const std::string plain = folder.File("plain.jpg");
+    test::WriteBytes(tagged, test::JpegWith(test::IccSegments(c.profile), *c.picture, 95));
+    test::WriteBytes(plain, test::JpegWith({}, *c.picture, 95));
+    for (const bool scaled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (scaled ? ", decoded at 3/4" : ", full size"));
+      LoadHint hint;
+      if (scaled) hint.minimumSize = [](int w, int h) { return std::pair{w * 5 / 8, h * 5 / 8}; };
+      TimgData store;
+      TBitmap32 converted, whole;
+      const LoadResult result = LoadPicture(tagged, false, converted, store, hint);
+      EXPECT_TRUE(result.warnings.empty());
+      LoadPicture(plain, false, whole, store, hint);
+      ASSERT_EQ(whole.Width(), scaled ? 153 : 203);
+      TBitmap32 decoded = whole;
+      ASSERT_EQ(ConvertToSrgb(whole, c.profile.data(), c.profile.size()), "");
+      EXPECT_NE(whole, decoded);
+      EXPECT_EQ(converted, whole);
+    }
+  }
+}
+
 // Matrix-shaper profiles take a path of our own tables, with a wide kernel where the
 // processor has AVX-512 and a portable one elsewhere; over a grid of the whole colour cube
 // (an odd number of pixels, so that the last pixels do not fill a whole vector) each stays
