@@ -261,9 +261,14 @@ int ColourSamples(const TiffLayout& l) {
 // TIFFRGBAImage handles 1- to 16-bit unsigned grey, palette and RGB samples, YCbCr, JPEG
 // and old-style JPEG and the log-luminance codings; our own conversion takes the depths
 // and sample formats it refuses, CMYK at every depth and the Lab models (which it shows
-// off-colour).
+// off-colour). JPEG-compressed CMYK is ours too: libtiff's JPEG codec hands its samples
+// over as stored (0 = no ink, like every TIFF), so that the ink can be kept.
 bool NeedsOwnConversion(const TiffLayout& l) {
-  if (l.compression == COMPRESSION_JPEG || l.compression == COMPRESSION_OJPEG) return false;
+  if (l.compression == COMPRESSION_OJPEG) return false;
+  if (l.compression == COMPRESSION_JPEG) {
+    return l.photometric == PHOTOMETRIC_SEPARATED && ColourSamples(l) == 4 && l.bits == 8 &&
+           l.format == SAMPLEFORMAT_UINT;
+  }
   if (ColourSamples(l) == 0) return false;
   if (l.photometric == PHOTOMETRIC_SEPARATED || l.photometric == PHOTOMETRIC_CIELAB ||
       l.photometric == PHOTOMETRIC_ICCLAB) {

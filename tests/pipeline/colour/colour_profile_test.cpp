@@ -144,9 +144,9 @@ std::vector<Ink> InkPatches(const std::vector<Ink>& inks, int side) {
 }
 
 // Plain CMYK samples (0 = no ink), as Photoshop writes TIFF, with the profile and an
-// Orientation tag.
+// Orientation tag; stored as they are or compressed.
 void WriteCmykTiff(const std::string& file, const std::vector<Ink>& inks, int side,
-                   const Bytes& profile, int orientation) {
+                   const Bytes& profile, int orientation, int compression = COMPRESSION_NONE) {
   const int width = side * static_cast<int>(inks.size());
   const std::vector<Ink> pixels = InkPatches(inks, side);
   TIFF* tif = TIFFOpen(file.c_str(), "w");
@@ -158,6 +158,8 @@ void WriteCmykTiff(const std::string& file, const std::vector<Ink>& inks, int si
   TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, side);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  if (compression == COMPRESSION_JPEG) TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
   TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(profile.size()), profile.data());
   for (int y = 0; y < side; ++y) {
@@ -216,10 +218,12 @@ TEST(ColourProfile, CmykPicturesUseTheirOwnProfile) {
   };
   const Case cases[] = {{"JPEG", folder.File("cmyk.jpg"), false},
                         {"TIFF turned by its Orientation", folder.File("cmyk.tif"), true},
+                        {"JPEG-compressed TIFF", folder.File("cmyk_jpeg.tif"), false},
                         {"Photoshop", folder.File("cmyk.psd"), false}};
   test::WriteBytes(cases[0].file, CmykJpeg(inks, 32, test::IccSegments(profile)));
   WriteCmykTiff(cases[1].file, inks, 32, profile, ORIENTATION_BOTRIGHT);
-  test::WriteBytes(cases[2].file, CmykPsd(inks, 32, profile));
+  WriteCmykTiff(cases[2].file, inks, 32, profile, ORIENTATION_TOPLEFT, COMPRESSION_JPEG);
+  test::WriteBytes(cases[3].file, CmykPsd(inks, 32, profile));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Loaded loaded = Load(c.file);

@@ -179,6 +179,10 @@ TEST(TiffReader, LayoutsCompressionsAndColourModels) {
   cmyk.photometric = PHOTOMETRIC_SEPARATED;
   cmyk.inkset = true;
   cases.push_back({"cmyk", cmyk, 1});
+  cmyk.compression = COMPRESSION_JPEG;
+  cases.push_back({"cmyk jpeg strips", cmyk, 8});
+  cmyk.tiled = true;
+  cases.push_back({"cmyk jpeg tiles", cmyk, 8});
 
   test::TempFolder folder;
   for (const Case& c : cases) {
