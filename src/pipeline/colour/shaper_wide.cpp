@@ -19,8 +19,11 @@
 namespace sw {
 namespace {
 
-constexpr double kRowScale = 8192;   // matrix entries in 16-bit words: |entry| < 4
 constexpr double kLinearMax = 32767;  // linear light in 15 bits: vpmaddwd takes signed words
+// Matrix entries in 16-bit words (|entry| < 4), scaled so that linear light 1 comes out as
+// 2^28: its float then differs from that of 1 only in the exponent.
+constexpr double kRowScale = (1 << 28) / kLinearMax;
+constexpr std::uint32_t kScaleExponent = 28 << 23;
 
 // The sRGB curve in float: 8 segments per octave from 2^-13 (below it every level is 0) to
 // 1, 104 segments, each a line over the next 8 bits of the mantissa. Entry: the line's level
@@ -92,14 +95,15 @@ SW_WIDE inline __m512i LookUp(const std::uint8_t* table, __m512i v, __mmask64 to
   return _mm512_mask_blend_epi8(top, below, above);
 }
 
-// Linear light (32767 x 8192 = 1) to sRGB levels, one per 32-bit lane.
+// Linear light (2^28 = 1) to sRGB levels, one per 32-bit lane.
 SW_WIDE inline __m512i Encode(const std::uint32_t* table, __m512i linear) {
-  const __m512 lowest = _mm512_castsi512_ps(_mm512_set1_epi32(kLowestBits));
-  const __m512 belowOne = _mm512_castsi512_ps(_mm512_set1_epi32(0x3F7FFFFF));
-  __m512 f = _mm512_mul_ps(_mm512_cvtepi32_ps(linear), _mm512_set1_ps(static_cast<float>(1 / (kLinearMax * kRowScale))));
+  constexpr std::uint32_t kLowest = kLowestBits + kScaleExponent;
+  const __m512 lowest = _mm512_castsi512_ps(_mm512_set1_epi32(kLowest));
+  const __m512 belowOne = _mm512_castsi512_ps(_mm512_set1_epi32(0x3F7FFFFF + kScaleExponent));
+  __m512 f = _mm512_cvtepi32_ps(linear);
   f = _mm512_min_ps(_mm512_max_ps(f, lowest), belowOne);
   const __m512i bits = _mm512_castps_si512(f);
-  const __m512i segment = _mm512_srli_epi32(_mm512_sub_epi32(bits, _mm512_set1_epi32(kLowestBits)), 20);
+  const __m512i segment = _mm512_srli_epi32(_mm512_sub_epi32(bits, _mm512_set1_epi32(kLowest)), 20);
   const __m512i e0 = _mm512_permutex2var_epi32(_mm512_load_si512(table), segment,
                                                _mm512_load_si512(table + 16));
   const __m512i e1 = _mm512_permutex2var_epi32(_mm512_load_si512(table + 32), segment,
@@ -112,10 +116,10 @@ SW_WIDE inline __m512i Encode(const std::uint32_t* table, __m512i linear) {
   const __mmask16 bit6 = _mm512_test_epi32_mask(segment, _mm512_set1_epi32(64));
   const __m512i entry = _mm512_mask_blend_epi32(bit6, _mm512_mask_blend_epi32(bit5, e0, e1),
                                                 _mm512_mask_blend_epi32(bit5, e2, e3));
-  const __m512i start = _mm512_slli_epi32(_mm512_srli_epi32(entry, 16), 9);
-  const __m512i rise = _mm512_and_si512(entry, _mm512_set1_epi32(0xFFFF));
-  const __m512i step = _mm512_and_si512(_mm512_srli_epi32(bits, 12), _mm512_set1_epi32(0xFF));
-  return _mm512_srli_epi32(_mm512_add_epi32(start, _mm512_mullo_epi32(rise, step)), 16);
+  // start x 512 + rise x step in one vpmaddwd: words (rise, start) times (step, 512).
+  const __m512i step = _mm512_ternarylogic_epi32(_mm512_srli_epi32(bits, 12), _mm512_set1_epi32(0xFF),
+                                                 _mm512_set1_epi32(512 << 16), 0xEA);
+  return _mm512_srli_epi32(_mm512_madd_epi16(entry, step), 16);
 }
 
 SW_WIDE void ApplyWide(const TWideShaper& w, TColor32* pixels, std::size_t count) {
