@@ -7,7 +7,9 @@
 // resize) against loading its untagged twin the same way. colour_cpu_share_pct is that
 // difference's share of the job's processor time; the goal is under 10. convert_whole_cpu_ms:
 // for comparison, the conversion as a pass of its own over the decoded picture. Arguments:
-// the box (0: no resize) and the size limit in KB (0: fixed quality 90).
+// the box (0: no resize), the size limit in KB (0: fixed quality 90), and the kernel of the
+// matrix-shaper conversion (1: AVX-512 where the processor has it, 0: the portable one; wide_kernel says
+// which ran).
 
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
@@ -25,6 +27,7 @@
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/picture_colour.h"
 #include "pipeline/colour/colour_profile.h"
+#include "pipeline/colour/shaper_wide.h"
 
 namespace sw {
 namespace {
@@ -115,6 +118,9 @@ void BM_Job(benchmark::State& state) {
   const TaggedPhoto& photo = Photo();
   const int box = static_cast<int>(state.range(0));
   const int limitKB = static_cast<int>(state.range(1));
+  // Third argument 0: the portable kernel, as on processors without AVX-512.
+  EnableWideShaper(state.range(2) != 0);
+  state.counters["wide_kernel"] = WideShaperAvailable() ? 1 : 0;
   JobSettings settings;
   settings.main.resize = box > 0;
   settings.main.resizeWidth = settings.main.resizeHeight = box;
@@ -170,10 +176,12 @@ void BM_Job(benchmark::State& state) {
   state.counters["colour_cpu_ms"] = 1000 * colourCpu / n;
   state.counters["convert_whole_cpu_ms"] = 1000 * wholeCpu / n;
   state.counters["colour_cpu_share_pct"] = 100 * colourCpu / jobCpu;
+  EnableWideShaper(true);
 }
 // A 1600 box at 300 KB (as batch_bench), the same box at fixed quality, and the full size at
 // fixed quality: the cheapest job around the largest conversion.
-BENCHMARK(BM_Job)->Args({1600, 300})->Args({1600, 0})->Args({0, 0})->UseManualTime()
+BENCHMARK(BM_Job)->Args({1600, 300, 1})->Args({1600, 0, 1})->Args({0, 0, 1})
+    ->Args({1600, 300, 0})->Args({1600, 0, 0})->Args({0, 0, 0})->UseManualTime()
     ->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
