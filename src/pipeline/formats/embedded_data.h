@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pipeline/bitmap32.h"
@@ -33,6 +34,9 @@ struct TEmbeddedData {
   // turned like the picture), so that the profile can convert it. Left empty otherwise.
   bool wantInk = false;
   TBitmap32 ink;
+  // What the reader prints over the colours of the ink once the profile has converted them
+  // (Photoshop's spot inks, which no CMYK profile describes); empty when nothing is.
+  std::function<void(TBitmap32&)> printOverInk;
 };
 
 // Strips an optional "Exif\0\0" and checks that a TIFF header follows; empty when not.

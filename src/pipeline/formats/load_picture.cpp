@@ -125,8 +125,9 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     result.hasExif = metadata.KeepExif(embedded.exif);
   }
   // Colours before the turn: a CMYK picture may be decoded again for its profile.
-  if (!convertedInRows) ApplyPictureProfile(fileName, profile, embedded.ink, picture, result.warnings);
+  if (!convertedInRows) ApplyPictureProfile(fileName, profile, embedded, picture, result.warnings);
   embedded.ink = TBitmap32();
+  embedded.printOverInk = nullptr;
   if (format->orientation == TOrientationSource::kExif) {
     TurnUpright(picture, metadata);
   } else if (format->orientation == TOrientationSource::kContainer) {

@@ -28,9 +28,11 @@ std::string ConvertJpegInk(const std::string& fileName, const std::vector<std::u
                    profile.data(), profile.size(), picture);
 }
 
-// Ink kept by the reader: its words are plain CMYK bytes; the picture gives the alpha.
-std::string ConvertKeptInk(const TBitmap32& ink, const std::vector<std::uint8_t>& profile,
+// Ink kept by the reader: its words are plain CMYK bytes; the picture gives the alpha, and
+// what the reader printed over the ink is printed again over the converted colours.
+std::string ConvertKeptInk(const TEmbeddedData& embedded, const std::vector<std::uint8_t>& profile,
                            TBitmap32& picture) {
+  const TBitmap32& ink = embedded.ink;
   if (ink.Width() != picture.Width() || ink.Height() != picture.Height()) return kNoInk;
   TBitmap32 converted;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(ink.Bits());
@@ -42,6 +44,7 @@ std::string ConvertKeptInk(const TBitmap32& ink, const std::vector<std::uint8_t>
   const TColor32* in = picture.Bits();
   for (std::size_t i = 0; i < size / 4; ++i) out[i] = (out[i] & 0x00FFFFFFu) | (in[i] & 0xFF000000u);
   picture = std::move(converted);
+  if (embedded.printOverInk) embedded.printOverInk(picture);
   return {};
 }
 
@@ -100,7 +103,7 @@ TPictureProfile ReadPictureProfile(const std::string& fileName) {
 }
 
 void ApplyPictureProfile(const std::string& fileName, const TPictureProfile& profile,
-                         const TBitmap32& ink, TBitmap32& picture,
+                         const TEmbeddedData& embedded, TBitmap32& picture,
                          std::vector<std::string>& warnings) {
   std::string problem = profile.problem;
   try {
@@ -108,8 +111,8 @@ void ApplyPictureProfile(const std::string& fileName, const TPictureProfile& pro
     if (problem.empty() && !p.empty()) {
       if (!profile.cmyk) {
         problem = ConvertToSrgb(picture, p.data(), p.size());
-      } else if (!ink.Empty()) {
-        problem = ConvertKeptInk(ink, p, picture);
+      } else if (!embedded.ink.Empty()) {
+        problem = ConvertKeptInk(embedded, p, picture);
       } else {
         problem = ConvertJpegInk(fileName, p, picture);
       }

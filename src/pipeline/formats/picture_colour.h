@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pipeline/bitmap32.h"
+#include "pipeline/formats/embedded_data.h"
 
 namespace sw {
 
@@ -21,13 +22,14 @@ TPictureProfile ReadPictureProfile(const std::string& fileName);
 
 // Brings a freshly decoded picture into sRGB by its file's profile: RGB and grey pictures
 // through ConvertToSrgb; CMYK pictures through their own CMYK profile from the ink the reader
-// kept (TIFF, Photoshop: ink, laid out like the picture, alpha taken from the picture) or,
+// kept in embedded (TIFF, Photoshop: ink, laid out like the picture, alpha taken from the
+// picture, then what the reader prints over the ink printed again) or,
 // for a CMYK JPEG, decoded again as ink, because the readers' plain ink-to-RGB rule ignores
 // the profile. Runs before any turn or resize. A profile that is damaged or does not fit the
 // picture leaves the picture as decoded and adds "<file>": colour profile ignored (<why>) to
 // warnings. Never throws.
 void ApplyPictureProfile(const std::string& fileName, const TPictureProfile& profile,
-                         const TBitmap32& ink, TBitmap32& picture,
+                         const TEmbeddedData& embedded, TBitmap32& picture,
                          std::vector<std::string>& warnings);
 
 }  // namespace sw

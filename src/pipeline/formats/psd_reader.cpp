@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "pipeline/formats/colour_models.h"
@@ -330,23 +331,38 @@ TColor32 PrintSpot(TColor32 c, const SpotInk& spot, double ink) {
                  channel(BlueOf(c), BlueOf(spot.colour)), AlphaOf(c));
 }
 
+// Spot inks over the picture, in channel order: planes[first + s] holds the ink of spots[s].
+void PrintSpots(const std::vector<SpotInk>& spots, const std::vector<Plane>& planes,
+                std::size_t first, TBitmap32& pic) {
+  const std::size_t count = static_cast<std::size_t>(pic.Width()) * pic.Height();
+  if (spots.empty() || first > planes.size() || planes.size() - first < spots.size()) return;
+  for (std::size_t s = 0; s < spots.size(); ++s) {
+    if (planes[first + s].size() != count) return;
+  }
+  TColor32* out = pic.Bits();
+  for (std::size_t i = 0; i < count; ++i) {
+    TColor32 c = out[i];
+    for (std::size_t s = 0; s < spots.size(); ++s) {
+      const std::uint16_t v = planes[first + s][i];
+      if (v != 65535) c = PrintSpot(c, spots[s], 1.0 - v / 65535.0);
+    }
+    out[i] = c;
+  }
+}
+
 // planes: the colour planes, then the alpha plane if alpha, then one plane per spot ink.
 void Compose(const PsdHeader& h, const std::vector<Plane>& planes, bool alpha, TBitmap32& pic) {
   const std::size_t count = static_cast<std::size_t>(h.width) * h.height;
   const int alphaPlane = h.ColourChannels();
-  const int firstSpot = alphaPlane + (alpha ? 1 : 0);
   TColor32* out = pic.Bits();
   for (std::size_t i = 0; i < count; ++i) {
     TColor32 c = ColourAt(h, planes, i);
-    for (std::size_t s = 0; s < h.spots.size(); ++s) {
-      const std::uint16_t v = planes[firstSpot + s][i];
-      if (v != 65535) c = PrintSpot(c, h.spots[s], 1.0 - v / 65535.0);
-    }
     if (alpha) {
       c = (c & 0x00FFFFFFu) | (TColor32{static_cast<std::uint8_t>((planes[alphaPlane][i] + 128) / 257)} << 24);
     }
     out[i] = c;
   }
+  PrintSpots(h.spots, planes, static_cast<std::size_t>(alphaPlane + (alpha ? 1 : 0)), pic);
 }
 
 // The ink of a CMYK picture as InkWords (the planes store 65535 for no ink).
@@ -380,13 +396,22 @@ void ReadPsdMemory(const std::uint8_t* data, std::size_t size, const std::string
   std::fill(wanted.begin(), wanted.begin() + h.ColourChannels() + (alpha ? 1 : 0), true);
   std::erase_if(h.spots, [&](const SpotInk& s) { return alpha && s.channel == h.ColourChannels(); });
   for (const SpotInk& s : h.spots) wanted[s.channel] = true;
-  const auto planes = ReadPlanes(in, h, wanted);
+  auto planes = ReadPlanes(in, h, wanted);
   TBitmap32 pic;  // SetSize clears once; the filling constructor would clear twice
   pic.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
   Compose(h, planes, alpha, pic);
-  // Spot inks are printed over the plain colours; a profile cannot take them into account.
-  if (embedded != nullptr && embedded->wantInk && h.mode == kCmyk && h.spots.empty()) {
+  // A CMYK profile describes the four plain inks only: the spot inks are printed again, as
+  // here, over the colours the profile gives them.
+  if (embedded != nullptr && embedded->wantInk && h.mode == kCmyk) {
     embedded->ink = InkOf(h, planes);
+    if (!h.spots.empty()) {
+      const auto firstSpot = planes.begin() + h.ColourChannels() + (alpha ? 1 : 0);
+      std::vector<Plane> spotPlanes(std::make_move_iterator(firstSpot),
+                                    std::make_move_iterator(planes.end()));
+      embedded->printOverInk = [spots = h.spots, spotPlanes = std::move(spotPlanes)](TBitmap32& p) {
+        PrintSpots(spots, spotPlanes, 0, p);
+      };
+    }
   }
   target = std::move(pic);
 }

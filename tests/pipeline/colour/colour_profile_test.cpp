@@ -173,15 +173,20 @@ void PutBE(Bytes& out, std::uint32_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+// A spot ink of a Photoshop file: a solid one, so that it shows its own colour where inked.
+constexpr TColor32 kSpotColour = 0xFF0080FFu;  // red 0, green 128, blue 255
+constexpr int kSpotFromRow = 24;
+
 // A CMYK Photoshop file: the profile as image resource 1039, raw planes stored inverted
-// (255 = no ink).
-Bytes CmykPsd(const std::vector<Ink>& inks, int side, const Bytes& profile) {
+// (255 = no ink); with spot, a fifth channel holds a spot ink (kSpotColour, solid), inked
+// fully from row kSpotFromRow down.
+Bytes CmykPsd(const std::vector<Ink>& inks, int side, const Bytes& profile, bool spot = false) {
   const int width = side * static_cast<int>(inks.size());
   Bytes out{'8', 'B', 'P', 'S'};
   PutBE(out, 1, 2);  // version
   PutBE(out, 0, 4);  // six reserved bytes
   PutBE(out, 0, 2);
-  PutBE(out, 4, 2);  // channels
+  PutBE(out, spot ? 5 : 4, 2);  // channels
   PutBE(out, static_cast<std::uint32_t>(side), 4);
   PutBE(out, static_cast<std::uint32_t>(width), 4);
   PutBE(out, 8, 2);  // depth
@@ -193,6 +198,19 @@ Bytes CmykPsd(const std::vector<Ink>& inks, int side, const Bytes& profile) {
   PutBE(resource, static_cast<std::uint32_t>(profile.size()), 4);
   test::Append(resource, profile);
   if (profile.size() % 2 != 0) resource.push_back(0);
+  if (spot) {
+    test::Append(resource, Bytes{'8', 'B', 'I', 'M'});
+    PutBE(resource, 1077, 2);  // display information of the extra channels
+    PutBE(resource, 0, 2);
+    PutBE(resource, 18, 4);
+    PutBE(resource, 1, 4);  // version
+    PutBE(resource, 0, 2);  // RGB colour, 16 bits a component
+    for (int shift : {16, 8, 0}) PutBE(resource, ((kSpotColour >> shift) & 0xFF) * 257, 2);
+    PutBE(resource, 0, 2);
+    PutBE(resource, 100, 2);  // opacity: solid
+    resource.push_back(2);    // a spot colour
+    resource.push_back(0);    // padding to an even size
+  }
   PutBE(out, static_cast<std::uint32_t>(resource.size()), 4);
   test::Append(out, resource);
   PutBE(out, 0, 4);  // layers
@@ -200,6 +218,10 @@ Bytes CmykPsd(const std::vector<Ink>& inks, int side, const Bytes& profile) {
   const std::vector<Ink> pixels = InkPatches(inks, side);
   for (int c = 0; c < 4; ++c)
     for (const Ink& p : pixels) out.push_back(static_cast<std::uint8_t>(255 - p[c]));
+  if (spot) {
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < width; ++x) out.push_back(y >= kSpotFromRow ? 0 : 255);
+  }
   return out;
 }
 
@@ -215,15 +237,18 @@ TEST(ColourProfile, CmykPicturesUseTheirOwnProfile) {
     const char* name;
     std::string file;
     bool turned;  // by 180 degrees, so patch i shows at the other end
+    bool spot = false;  // a spot ink covers the rows from kSpotFromRow down
   };
   const Case cases[] = {{"JPEG", folder.File("cmyk.jpg"), false},
                         {"TIFF turned by its Orientation", folder.File("cmyk.tif"), true},
                         {"JPEG-compressed TIFF", folder.File("cmyk_jpeg.tif"), false},
-                        {"Photoshop", folder.File("cmyk.psd"), false}};
+                        {"Photoshop", folder.File("cmyk.psd"), false},
+                        {"Photoshop with a spot ink", folder.File("spot.psd"), false, true}};
   test::WriteBytes(cases[0].file, CmykJpeg(inks, 32, test::IccSegments(profile)));
   WriteCmykTiff(cases[1].file, inks, 32, profile, ORIENTATION_BOTRIGHT);
   WriteCmykTiff(cases[2].file, inks, 32, profile, ORIENTATION_TOPLEFT, COMPRESSION_JPEG);
   test::WriteBytes(cases[3].file, CmykPsd(inks, 32, profile));
+  test::WriteBytes(cases[4].file, CmykPsd(inks, 32, profile, true));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Loaded loaded = Load(c.file);
@@ -245,6 +270,10 @@ TEST(ColourProfile, CmykPicturesUseTheirOwnProfile) {
       cmsCIELab plainLab = test::ShownLab(Color32(plain(0), plain(1), plain(2)));
       worstPlain = std::max(worstPlain, cmsDeltaE(&expected, &plainLab));
       EXPECT_EQ(AlphaOf(shownColour), 255);
+      // The spot ink is still printed over the converted colours.
+      const int x = 32 * static_cast<int>(i) + 16;
+      if (c.spot) EXPECT_EQ(loaded.picture.Pixel(x, kSpotFromRow + 4), kSpotColour);
+      if (c.spot) EXPECT_EQ(loaded.picture.Pixel(x, kSpotFromRow - 1), shownColour);
     }
     EXPECT_GT(worstPlain, 8.0);
   }
