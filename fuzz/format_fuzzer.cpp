@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sw::FormatByContent(data, size);
   sw::TBitmap32 picture;
   sw::TEmbeddedData embedded;
+  embedded.wantInk = true;  // as for a file with a CMYK profile: the ink is kept too
   try {
     format.readMemory(data, size, "fuzz." SHRINKWELL_FUZZ_FORMAT, picture, &embedded);
+    if (embedded.printOverInk) embedded.printOverInk(picture);
   } catch (const sw::Error&) {
   }
   return 0;

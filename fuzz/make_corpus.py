@@ -2,7 +2,8 @@
 """Writes the small seed corpus in fuzz/corpus/: one file per variant the readers know.
 
 Run once from the repository root; the output is committed. PSP seeds are copies of
-small sample files (see fuzz/corpus/psp/LICENSE*)."""
+small sample files (see fuzz/corpus/psp/LICENSE*); tiff/cmyk8_jpeg.tif is
+tests/data/tiff/cmyk_8.tif through `tiffcp -c jpeg`, psd/cmyk_spot.psd a copy of the test file."""
 import os
 import struct
 import zlib
