@@ -120,9 +120,10 @@ class TJobPool {
   // dearest of them; -1 when every file of the window has started. Called under the lock.
   int NextToStart() {
     const int end = std::min(static_cast<int>(files_.size()), delivered_ + window_);
-    if (stopping_.load(std::memory_order_relaxed)) {
-      return delivered_ < end && !started_[static_cast<std::size_t>(delivered_)] ? delivered_ : -1;
-    }
+    // The file delivered next first, so that results come steadily in list order; once the
+    // run is stopping, no other. Then the dearest.
+    if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) return delivered_;
+    if (stopping_.load(std::memory_order_relaxed)) return -1;
     if (byCost_) {
       // A header read per file entering the window: a few small reads.
       for (; estimated_ < end; ++estimated_) {
@@ -130,9 +131,6 @@ class TJobPool {
             EstimatedJobCost(FileNameBytes(files_[estimated_]));
       }
     }
-    // The file delivered next first, so that results come steadily in list order; then the
-    // dearest.
-    if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) return delivered_;
     int pick = -1;
     for (int i = delivered_; i < end; ++i) {
       if (started_[static_cast<std::size_t>(i)]) continue;

@@ -1,11 +1,12 @@
 #include "batch/job_cost.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdint>
+
+#include "pipeline/formats/file_bytes.h"
 
 namespace sw {
 namespace {
@@ -15,20 +16,6 @@ constexpr double kProgressiveNsPerPixel = 40;
 constexpr double kOtherNsPerByte = 15;
 // Segments read before the frame header; EXIF, profiles and comments come before it.
 constexpr int kMaxSegments = 256;
-
-class TFd {
- public:
-  explicit TFd(const std::string& name) : fd_(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~TFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool ReadAt(int fd, off_t at, std::uint8_t* out, std::size_t n) {
   return pread(fd, out, n, at) == static_cast<ssize_t>(n);
@@ -64,12 +51,13 @@ bool JpegFrame(int fd, double& pixels, bool& progressive) {
 }  // namespace
 
 double EstimatedJobCost(const std::string& fileName) {
+  std::string fault;
+  const TFileDescriptor fd(OpenRegularFile(fileName, fault));
   struct stat st {};
-  if (stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  const TFd fd(fileName);
+  if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0) return 0;
   double pixels = 0;
   bool progressive = false;
-  if (fd.Get() >= 0 && JpegFrame(fd.Get(), pixels, progressive)) {
+  if (JpegFrame(fd.Get(), pixels, progressive)) {
     return pixels * (progressive ? kProgressiveNsPerPixel : kBaselineNsPerPixel);
   }
   return static_cast<double>(st.st_size) * kOtherNsPerByte;

@@ -21,20 +21,17 @@ std::string KindOf(mode_t mode) {
   return "not a regular file";
 }
 
-// Closes the descriptor on every way out.
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
+// Reads into out until size bytes or the end of the file; the number of bytes read.
+std::size_t ReadUpTo(int fd, std::uint8_t* out, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const auto n = ::read(fd, out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+  return done;
+}
 
 }  // namespace
 
@@ -65,6 +62,10 @@ int OpenRegularFile(const std::string& fileName, std::string& fault) {
   return fd;
 }
 
+TFileDescriptor::~TFileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool FileExists(const std::string& fileName) {
   std::error_code ec;
   return !fileName.empty() && std::filesystem::is_regular_file(fileName, ec);
@@ -74,22 +75,15 @@ bool ReadFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes
                    std::uint64_t maxBytes, std::string* fault) {
   bytes.clear();
   std::string why;
-  const TFd fd(OpenRegularFile(fileName, why));
+  const TFileDescriptor fd(OpenRegularFile(fileName, why));
   struct stat st {};
-  if (fd.get() >= 0 && ::fstat(fd.get(), &st) != 0) why = "cannot read file";
-  if (fd.get() >= 0 && why.empty() && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+  if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) != 0) why = "cannot read file";
+  if (fd.Get() >= 0 && why.empty() && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     why = "file too large";
   }
   if (why.empty()) {
     bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done != bytes.size()) why = "cannot read file";
+    if (ReadUpTo(fd.Get(), bytes.data(), bytes.size()) != bytes.size()) why = "cannot read file";
   }
   if (why.empty()) return true;
   bytes.clear();
@@ -101,19 +95,12 @@ bool ReadFileHead(const std::string& fileName, std::vector<std::uint8_t>& bytes,
                   std::size_t limit, std::uint64_t* size) {
   bytes.clear();
   std::string why;
-  const TFd fd(OpenRegularFile(fileName, why));
+  const TFileDescriptor fd(OpenRegularFile(fileName, why));
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) return false;
   if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
   bytes.resize(std::min<std::uint64_t>(limit, static_cast<std::uint64_t>(st.st_size)));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const auto n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
+  bytes.resize(ReadUpTo(fd.Get(), bytes.data(), bytes.size()));
   return true;
 }
 

@@ -18,6 +18,19 @@ bool FileExists(const std::string& fileName);
 // with fault set to "cannot open file" or "not a regular file (<kind>)".
 int OpenRegularFile(const std::string& fileName, std::string& fault);
 
+// Closes a descriptor on every way out.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) : fd_(fd) {}
+  ~TFileDescriptor();
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Reads the whole file into bytes; false when it cannot be opened or read, is no regular
 // file, or is larger than maxBytes. fault, when given, receives the reason.
 bool ReadFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes,
