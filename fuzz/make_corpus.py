@@ -3,7 +3,9 @@
 
 Run once from the repository root; the output is committed. PSP seeds are copies of
 small sample files (see fuzz/corpus/psp/LICENSE*); tiff/cmyk8_jpeg.tif is
-tests/data/tiff/cmyk_8.tif through `tiffcp -c jpeg`, psd/cmyk_spot.psd a copy of the test file."""
+tests/data/tiff/cmyk_8.tif through `tiffcp -c jpeg`, psd/cmyk_spot.psd a copy of the test file. metadata/ holds copies of the JPEG test files
+(a zero byte in front) and privacy.jpg.seed: a 16 x 12 JPEG of ours to which exiftool added
+GPS, serial numbers, owner, thumbnail, IPTC, XMP and a comment."""
 import os
 import struct
 import zlib

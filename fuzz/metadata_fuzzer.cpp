@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto tag = store.FindTag("Orientation");
     std::uint32_t value = 0;
     if (tag.found && store.TagNumber(tag, value)) store.WriteExifWord(1, tag.position);
+    // The metadata choice rewrites EXIF, XMP and IPTC from what was read, as a job does.
+    sw::FilterMetadata(store, static_cast<sw::MetadataKeep>((size >> 3) & 3), true);
     store.AdjustExifSize(7, 9);
     // The thumbnail paths rewrite the segment from offsets the input chose.
     if ((size & 2) != 0) store.RenewThumbnail(sw::TBitmap32(9, 7, 0xFF336699));

@@ -110,6 +110,8 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   result.sourceWidth = loaded.width;
   result.sourceHeight = loaded.height;
   if (!planned) plan = PlanCanvas(loaded.width, loaded.height, prepare, sizer);
+  // Every writer composes from the filtered store, so the choice holds for every format.
+  const bool hasExif = FilterMetadata(metadata, s.main.metadataKeep, loaded.hasExif);
 
   TBitmap32 canvas = PrepareCanvas(picture, plan, prepare.sharpen);
   picture = TBitmap32();  // the source's memory goes before the encoder's
@@ -123,7 +125,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   if (mayDownscale) prepared = canvas;
   if (kind == JobKind::Batch) result.frameSizes = Decorate(canvas, s, widths.Last());
 
-  CompressResult compressed = CompressPicture(canvas, metadata, loaded.hasExif, options, onStep);
+  CompressResult compressed = CompressPicture(canvas, metadata, hasExif, options, onStep);
   const int minQuality = std::clamp(s.main.downscaleMinQuality, 1, 100);
   if (mayDownscale &&
       (!options.limit.Fits(compressed.Size()) || compressed.quality < minQuality)) {
@@ -141,9 +143,9 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
       ResampleLanczos(prepared, smaller, 0, 0, w, h);
       FrameSizes sizes = widths.Last();
       if (kind == JobKind::Batch) sizes = Decorate(smaller, s, widths.Last());
-      CompressResult atMinimum = CompressPicture(smaller, metadata, loaded.hasExif, probe, onStep);
+      CompressResult atMinimum = CompressPicture(smaller, metadata, hasExif, probe, onStep);
       if (!options.limit.Fits(atMinimum.Size())) continue;
-      CompressResult best = CompressPicture(smaller, metadata, loaded.hasExif, options, onStep);
+      CompressResult best = CompressPicture(smaller, metadata, hasExif, options, onStep);
       // The search may stop below the minimum where sizes do not grow with the quality.
       compressed = best.quality >= minQuality && options.limit.Fits(best.Size())
                        ? std::move(best)

@@ -1,6 +1,7 @@
 #include "batch/main_settings.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/ini_file.h"
 
@@ -15,6 +16,13 @@ constexpr int kMaxThreads = 64;
 void WriteIfKept(TIniFile& ini, const char* key, int value, int defaultValue) {
   if (value != defaultValue || ini.ValueExists(kSection, key)) {
     ini.WriteInteger(kSection, key, value);
+  }
+}
+
+void WriteTextIfKept(TIniFile& ini, const char* key, std::string_view value,
+                     std::string_view defaultValue) {
+  if (value != defaultValue || ini.ValueExists(kSection, key)) {
+    ini.WriteString(kSection, key, value);
   }
 }
 
@@ -36,6 +44,9 @@ void MainSettings::Load(const TIniFile& ini) {
   downscale = ini.ReadBool(kSection, "Downscale", d.downscale);
   downscaleMinQuality =
       std::clamp(ini.ReadInteger(kSection, "DownscaleMinQuality", d.downscaleMinQuality), 1, 100);
+  metadataKeep =
+      ParseMetadataKeep(ini.ReadString(kSection, "MetadataKeep", "")).value_or(d.metadataKeep);
+  keepFitting = ini.ReadBool(kSection, "KeepFitting", d.keepFitting);
 }
 
 void MainSettings::Save(TIniFile& ini) const {
@@ -52,6 +63,9 @@ void MainSettings::Save(TIniFile& ini) const {
   const MainSettings d;
   WriteIfKept(ini, "Downscale", downscale ? 1 : 0, d.downscale ? 1 : 0);
   WriteIfKept(ini, "DownscaleMinQuality", downscaleMinQuality, d.downscaleMinQuality);
+  WriteTextIfKept(ini, "MetadataKeep", MetadataKeepName(metadataKeep),
+                  MetadataKeepName(d.metadataKeep));
+  WriteIfKept(ini, "KeepFitting", keepFitting ? 1 : 0, d.keepFitting ? 1 : 0);
 }
 
 }  // namespace sw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/formats/metadata_filter.h"
+
 namespace sw {
 
 class TIniFile;
@@ -22,6 +24,12 @@ struct MainSettings {
   // default or stands in the file, so files without it stay as they are.
   bool downscale = false;
   int downscaleMinQuality = 60;  // "DownscaleMinQuality", 1..100
+  // "MetadataKeep" (all, no-location, author, none): what of the kept metadata goes into the
+  // file (FilterMetadata); an unknown value reads as all. Written like "Downscale".
+  MetadataKeep metadataKeep = MetadataKeep::All;
+  // "KeepFitting": a JPEG that already fits the size limit and that the job would not change
+  // otherwise is written as it is (RunJob says when). Written like "Downscale".
+  bool keepFitting = false;
   // "Threads": worker threads of a batch run, 0 for one per processor. Read only: the program
   // never writes it, so files without it stay as they are.
   int threads = 0;

@@ -157,6 +157,56 @@ TEST(Settings, DownscaleKeysRoundTripWithTheirDefaults) {
   }
 }
 
+// "MetadataKeep" and "KeepFitting": read with their defaults, written back in their own
+// spelling, and left out of a file that never had them while they keep their defaults.
+TEST(Settings, MetadataKeepAndKeepFittingRoundTripWithTheirDefaults) {
+  struct Case {
+    const char* text;
+    MetadataKeep keep;
+    bool keepFitting;
+    const char* savedKeep;  // nullptr: not written
+    const char* savedFitting;
+  };
+  const Case cases[] = {
+      {"", MetadataKeep::All, false, nullptr, nullptr},
+      {"MetadataKeep=no-location\n", MetadataKeep::NoLocation, false, "no-location", nullptr},
+      {"MetadataKeep=Author\n", MetadataKeep::Author, false, "author", nullptr},
+      {"MetadataKeep=none\nKeepFitting=1\n", MetadataKeep::None, true, "none", "1"},
+      {"MetadataKeep=all\nKeepFitting=0\n", MetadataKeep::All, false, "all", "0"},
+      {"MetadataKeep=secret\n", MetadataKeep::All, false, "all", nullptr},
+      {"KeepFitting=7\n", MetadataKeep::All, true, nullptr, "1"},
+      {"KeepFitting=yes\n", MetadataKeep::All, false, nullptr, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    test::TempFolder folder;
+    folder.Write("s.ini", std::string("[Main]\n") + c.text);
+    TIniFile ini(folder.File("s.ini"));
+    MainSettings s;
+    s.Load(ini);
+    EXPECT_EQ(s.metadataKeep, c.keep);
+    EXPECT_EQ(s.keepFitting, c.keepFitting);
+    s.Save(ini);
+    EXPECT_EQ(ini.ValueExists("Main", "MetadataKeep"), c.savedKeep != nullptr);
+    EXPECT_EQ(ini.ValueExists("Main", "KeepFitting"), c.savedFitting != nullptr);
+    if (c.savedKeep) EXPECT_EQ(ini.ReadString("Main", "MetadataKeep", ""), c.savedKeep);
+    if (c.savedFitting) EXPECT_EQ(ini.ReadString("Main", "KeepFitting", ""), c.savedFitting);
+    MainSettings again;
+    again.Load(ini);
+    EXPECT_EQ(again, s);
+  }
+  // A changed choice is written into a file that never had the keys.
+  test::TempFolder folder;
+  folder.Write("s.ini", "[Main]\nResize=1\n");
+  TIniFile ini(folder.File("s.ini"));
+  MainSettings s;
+  s.metadataKeep = MetadataKeep::Author;
+  s.keepFitting = true;
+  s.Save(ini);
+  EXPECT_EQ(ini.ReadString("Main", "MetadataKeep", ""), "author");
+  EXPECT_EQ(ini.ReadString("Main", "KeepFitting", ""), "1");
+}
+
 TEST(Settings, ThreadsIsReadButNeverWritten) {
   test::TempFolder folder;
   folder.Write("s.ini", "[Main]\nThreads=3\n");

@@ -95,10 +95,12 @@ constexpr TNamedTag kMainTags[] = {
     {0xA40A, "Sharpness"},
     {0xA40C, "SubjectDistanceRange"},
     {0xA420, "ImageUniqueID"},
+    {0xA430, "CameraOwnerName"},
     {0xA431, "BodySerialNumber"},
     {0xA432, "LensSpecification"},
     {0xA433, "LensMake"},
     {0xA434, "LensModel"},
+    {0xA435, "LensSerialNumber"},
 };
 
 constexpr TNamedTag kGpsTags[] = {

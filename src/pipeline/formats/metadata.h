@@ -7,6 +7,7 @@
 
 #include "pipeline/bitmap32.h"
 #include "pipeline/formats/exif_parser.h"
+#include "pipeline/formats/metadata_filter.h"
 
 namespace sw {
 
@@ -64,6 +65,15 @@ class TimgData {
   // Drops the thumbnail when the kept segments take more than maxBytes; returns KeptBytes().
   std::size_t FitBudget(std::size_t maxBytes);
 
+  // Keeps what the choice lets out (metadata_filter): All leaves the store as it is; None
+  // empties it; NoLocation and Author rewrite the EXIF, XMP and IPTC segments (see
+  // FilterMetadata). Runs after loading and before any thumbnail or size is written.
+  void Filter(MetadataKeep keep);
+  // True when a writer would put an EXIF, XMP, IPTC or comment segment into the file.
+  bool HasWritableSegments() const {
+    return HasExifSegment() || HasXmpSegment() || HasIptcSegment() || HasCommentSegment();
+  }
+
   // Appends start-of-image and the kept segments: EXIF, else APP0, else a fixed JFIF header;
   // then XMP, IPTC and comment.
   void WriteExifHeader(std::vector<std::uint8_t>& out) const;
@@ -102,6 +112,10 @@ class TimgData {
   void WriteNumber(std::uint32_t value, std::size_t position, int bytes);
   const exif::TTag* ThumbnailTag(std::uint16_t id) const;
   void SetExifLength();
+  void FilterExif(MetadataKeep keep);
+  void FilterXmp(MetadataKeep keep);
+  void FilterIptc(MetadataKeep keep);
+  void FilterHeader();
 
   std::vector<std::uint8_t> exif_;
   std::vector<std::uint8_t> iptc_;
