@@ -222,6 +222,7 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   r.height = job.height;
   r.fits = job.fits;
   r.downscaled = job.downscaled;
+  r.kept = job.kept;
   listener.Waiting();
   r.destination = destinations.Name(source, r.reason);
   if (r.destination.isEmpty()) return;

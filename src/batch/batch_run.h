@@ -24,6 +24,7 @@ struct BatchFileResult {
   int sourceWidth = 0, sourceHeight = 0;  // of the source, upright, before any resizing
   bool fits = true;                       // within the size limit; otherwise a warning says so
   bool downscaled = false;                // made smaller than planned to meet the limit
+  bool kept = false;  // "KeepFitting": the source's own bytes were written (quality 0)
   QStringList warnings;
 };
 

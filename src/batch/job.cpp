@@ -6,9 +6,13 @@
 
 #include "decorations/layers.h"
 #include "decorations/text_layer.h"
+#include "pipeline/colour/colour_profile.h"
+#include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/jpeg_lib.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
+#include "pipeline/formats/picture_colour.h"
 #include "pipeline/processing/compress.h"
 #include "pipeline/processing/prepare.h"
 #include "pipeline/processing/resample.h"
@@ -70,6 +74,35 @@ std::string OverLimitWarning(const std::string& source, std::int64_t bytes, int 
          " KB at quality " + std::to_string(quality);
 }
 
+// "KeepFitting" can apply: the settings change nothing but the encoding of a picture that
+// keeps its size, and a size limit says what fits.
+bool MayKeepAsIs(const JobSettings& s) {
+  const MainSettings& m = s.main;
+  return m.keepFitting && m.reduce && m.reduceToKB > 0 && !m.frame && !m.text &&
+         m.sharpen == 0 && m.exif && m.metadataKeep == MetadataKeep::All;
+}
+
+// The loaded file is one the job would only encode again: a grey or colour JPEG, upright as
+// stored, placed at its own size, in sRGB or without a profile.
+bool KeepsAsIs(const std::string& source, const std::vector<std::uint8_t>& bytes,
+               const LoadResult& loaded, const TCanvasPlan& plan) {
+  if (loaded.format != "JPEG" || loaded.orientation > 1) return false;
+  if (plan.width != loaded.width || plan.height != loaded.height ||
+      plan.picture.width != loaded.width || plan.picture.height != loaded.height) {
+    return false;
+  }
+  jpeg::THeader header;
+  if (jpeg::ReadHeader(bytes.data(), bytes.size(), header).Failed() ||
+      (header.components != 1 && header.components != 3)) {
+    return false;  // CMYK and YCCK are converted
+  }
+  const TPictureProfile profile = ReadPictureProfile(source);
+  if (profile.data.empty()) return profile.problem.empty();
+  if (profile.cmyk) return false;
+  const TSrgbRows rows = PrepareSrgbRows(profile.data.data(), profile.data.size());
+  return rows.problem.empty() && !rows.convert;
+}
+
 }  // namespace
 
 std::pair<int, int> SmallestDecodeFor(int width, int height) {
@@ -99,6 +132,11 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
     if (!prepare.ResizeOn()) return std::pair{0, 0};
     return SmallestDecodeFor(plan.picture.width, plan.picture.height);
   };
+  // A file small enough to keep is read before it loads; whether it is kept depends on what
+  // loading finds. The bytes kept are the bytes read.
+  std::vector<std::uint8_t> original;
+  const bool mayKeep =
+      MayKeepAsIs(s) && ReadFileBytes(source, original, std::uint64_t(s.main.reduceToKB) * 1024);
   TBitmap32 picture;
   TimgData metadata;
   LoadResult loaded = LoadPicture(source, s.main.internalJpeg, picture, metadata, hint);
@@ -110,6 +148,18 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   result.sourceWidth = loaded.width;
   result.sourceHeight = loaded.height;
   if (!planned) plan = PlanCanvas(loaded.width, loaded.height, prepare, sizer);
+  if (mayKeep && result.warnings.empty() && KeepsAsIs(source, original, loaded, plan)) {
+    result.kept = true;
+    result.frameSizes = widths.Last();
+    result.jpeg = std::move(original);
+    result.width = loaded.width;
+    result.height = loaded.height;
+    if (kind == JobKind::Preview) {
+      result.shown = picture;
+      result.canvas = std::move(picture);
+    }
+    return result;
+  }
   // Every writer composes from the filtered store, so the choice holds for every format.
   const bool hasExif = FilterMetadata(metadata, s.main.metadataKeep, loaded.hasExif);
 

@@ -45,6 +45,8 @@ struct JobResult {
   // The picture was made smaller than planned so that it meets the limit at the minimum
   // quality ("Downscale"); width and height are its final size.
   bool downscaled = false;
+  // "KeepFitting": jpeg holds the source file itself, byte for byte, and quality is 0.
+  bool kept = false;
   std::vector<std::string> warnings;  // what the user should know about this file
   FrameSizes frameSizes;  // the frame widths the picture got (the next lastFrameSizes)
 
@@ -63,7 +65,12 @@ using JobStepObserver = std::function<void(std::int64_t size, int quality)>;
 // highest quality under the size limit (or the fixed quality). With "Downscale" on, a picture
 // that would need a quality below the minimum is scaled down from the prepared picture in
 // steps of a tenth (frame and text drawn anew at each size) until it fits at the minimum
-// quality or better. Reader and encoder errors
+// quality or better. With "KeepFitting", a source that the job would only encode again is
+// kept as it is (kept true): a JPEG (grey or colour, not CMYK) of at most the size limit,
+// under a size limit, without resize that changes its size, frame, text or sharpening,
+// without a colour profile other than one that describes sRGB, without an EXIF turn
+// (orientation absent or 1), with the metadata kept as read ("Exif" on, MetadataKeep all),
+// and that loads without a warning. Reader and encoder errors
 // propagate as sw::Error; an unknown extension gives known false and nothing else. Writes no
 // file. Safe to run on several threads at once.
 // The smallest picture a job asks the reader for when the picture is to be placed at

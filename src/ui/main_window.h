@@ -88,9 +88,10 @@ class TForm1 : public QMainWindow {
   // Renders the file shown last again, with the options as they are now.
   void RenderAndCompress();
   // The result labels: size and quality, shown as over the limit when the file does not fit,
-  // and the picture's size when it was made smaller to fit.
+  // and the picture's size when it was made smaller to fit; "kept" instead of the quality for
+  // a file written as it was.
   void ShowResultLabels(std::int64_t bytes, int quality, bool fits = true, bool downscaled = false,
-                        int width = 0, int height = 0);
+                        int width = 0, int height = 0, bool kept = false);
 
   // Languages.
   void FillLanguageMenu();

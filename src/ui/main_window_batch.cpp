@@ -123,7 +123,7 @@ class TWindowListener : public TBatchListener {
     }
     if (result.status == BatchFileResult::Status::Converted) {
       form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
-                             result.width, result.height);
+                             result.width, result.height, result.kept);
       if (!result.fits) ++overLimit;
     }
     ShowResult(result);
@@ -159,10 +159,11 @@ class TWindowListener : public TBatchListener {
   static void Print(const BatchFileResult& result) {
     using Status = BatchFileResult::Status;
     if (result.status == Status::Converted) {
-      const QString line = QString("\"%1\" -> \"%2\": %3 KB, quality %4, %5 x %6")
+      const QString line = QString("\"%1\" -> \"%2\": %3 KB, %4, %5 x %6")
                                .arg(result.source, result.destination,
                                     FormatKB(result.bytes, QLocale::c()))
-                               .arg(result.quality)
+                               .arg(result.kept ? QString("kept")
+                                                : QString("quality %1").arg(result.quality))
                                .arg(result.width)
                                .arg(result.height);
       std::fprintf(stdout, "%s\n", FileNameBytes(line).c_str());

@@ -53,7 +53,7 @@ const QStringList kEnglishScript = {
     "pbCancelRun.Caption = 'Cancel'",
     "lbRunTexts.Items = 'Result\\n%1 of %2\\nabout %1 s left\\nabout %1 min left\\n"
     "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"
-    "and %1 more\\n'",
+    "and %1 more\\nkept\\n'",
 };
 
 }  // namespace

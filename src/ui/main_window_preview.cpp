@@ -18,6 +18,7 @@
 #include "ui/image_view.h"
 #include "ui/main_window.h"
 #include "ui/numeric_edit.h"
+#include "ui/run_progress.h"
 #include "ui/text_options.h"
 #include "ui/wait_cursor.h"
 
@@ -55,19 +56,21 @@ bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
   if (cbText->isChecked()) frmTextOpt_->DrawTextLayer(imgv1);
   imgv1->Bitmap() = std::move(result.shown);
   ShowResultLabels(result.Size(), result.quality, result.fits, result.downscaled, result.width,
-                   result.height);
-  if (cbReduce->isChecked() && dfSizeKB->AsInteger() > 0) dfJPGQual->SetValue(result.quality);
+                   result.height, result.kept);
+  if (cbReduce->isChecked() && dfSizeKB->AsInteger() > 0 && !result.kept) {
+    dfJPGQual->SetValue(result.quality);
+  }
   imgv1->Changed();
   previewed_ = fileName;
   return true;
 }
 
 void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool downscaled,
-                              int width, int height) {
+                              int width, int height, bool kept) {
   QString size = SizeLabelText(bytes, Str2);
   if (downscaled) size += QString(" (%1 x %2)").arg(width).arg(height);
   labNewSize->setText(size);
-  labJpgQual->setText(QualityLabelText(quality));
+  labJpgQual->setText(kept ? RunTexts().kept : QualityLabelText(quality));
   // Over the limit: both values in red.
   const QString style = fits ? QString() : QString("color: #c00000; font-weight: bold;");
   labNewSize->setStyleSheet(style);

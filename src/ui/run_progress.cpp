@@ -17,6 +17,7 @@ QString TRunTexts::*const kFields[] = {
     &TRunTexts::resultColumn, &TRunTexts::count,     &TRunTexts::secondsLeft,
     &TRunTexts::minutesLeft,  &TRunTexts::stopping,  &TRunTexts::skipped,
     &TRunTexts::failed,       &TRunTexts::overLimit, &TRunTexts::more,
+    &TRunTexts::kept,
 };
 
 // The placeholders "%1", "%2", ... a text holds.
@@ -102,7 +103,8 @@ QString ResultText(const BatchFileResult& result, const TRunTexts& texts, const 
   const QString reason = ReasonWithoutSource(result.reason, result.source);
   switch (result.status) {
     case Status::Converted: {
-      QString text = SizeLabelText(result.bytes, kbUnit) + ", " + QualityLabelText(result.quality);
+      QString text = SizeLabelText(result.bytes, kbUnit) + ", " +
+                     (result.kept ? texts.kept : QualityLabelText(result.quality));
       if (result.width > 0) text += QString(", %1 x %2").arg(result.width).arg(result.height);
       if (!result.fits) text += " (" + texts.overLimit + ")";
       return text;

@@ -27,6 +27,7 @@ struct TRunTexts {
   QString failed = "failed";
   QString overLimit = "over the limit";
   QString more = "and %1 more";
+  QString kept = "kept";  // a file that fitted, written as it was
 
   static QStringList EnglishLines();
   // The texts from the list's lines. A line that is missing or empty, or that lacks a
@@ -49,7 +50,7 @@ QString ProgressText(int done, int total, std::optional<int> secondsLeft, const 
 QString ReasonWithoutSource(const QString& reason, const QString& source);
 
 // The text of a file's result column: "84.21 KB, 85%, 800 x 600" with " (over the limit)" when
-// it misses the size limit; "failed: <reason>"; "skipped: <reason>" or "skipped".
+// it misses the size limit, "84.21 KB, kept, 800 x 600" for a file written as it was; "failed: <reason>"; "skipped: <reason>" or "skipped".
 QString ResultText(const BatchFileResult& result, const TRunTexts& texts, const QString& kbUnit);
 
 // The lines the final message adds for the files that failed: each reason, naming its file,

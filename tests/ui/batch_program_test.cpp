@@ -409,6 +409,28 @@ TEST_F(BatchProgramTest, FileOverTheLimitIsReportedAndFailsTheRun) {
   EXPECT_EQ(errors.find("over the limit"), std::string::npos) << errors;
 }
 
+// "KeepFitting": a JPEG that fits the limit is written as it was, and its line says "kept"
+// instead of a quality; a PNG beside it is converted as ever.
+TEST_F(BatchProgramTest, FileThatFitsIsKeptAndSaysSo) {
+  folder.Write("Shrinkwell.ini",
+               "[Main]\nLanguage=english\nReduce=1\nReduceToKB=900\nKeepFitting=1\n"
+               "[Destination]\nNamePrefix=0\nNameCounter=1\nStartCounting=41\n");
+  const std::string a = Picture("a.jpg", 1), b = Picture("b.png", 2);
+  ASSERT_LT(std::filesystem::file_size(a), 900u * 1024);
+  ASSERT_TRUE(Run({a, b}));
+  EXPECT_EQ(exitCode, 0) << errors;
+  const std::regex kept("\"(.*)\" -> \"(.*)\": [0-9]+\\.[0-9]{2} KB, kept, 1200 x 900\n"
+                        "\"(.*)\" -> \"(.*)\": [0-9]+\\.[0-9]{2} KB, quality [0-9]+, 1200 x 900\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(output, m, kept)) << output;
+  EXPECT_EQ(m[1], a);
+  EXPECT_EQ(folder.Read("pics/Compressed_0041.jpg"), folder.Read("pics/a.jpg"));
+  EXPECT_EQ(m[3], b);
+  TBitmap32 converted;
+  ASSERT_NO_THROW(ReadJpegFile(&converted, folder.File("pics/Compressed_0042.jpg")));
+  EXPECT_EQ(converted.Width(), 1200);
+}
+
 // A folder on the command line: every picture in two levels of sub-folders is converted, into
 // the same sub-folders of the destination when "Keep sub-folders" is on.
 TEST_F(BatchProgramTest, FolderWithSubFoldersIsConvertedWhole) {

@@ -85,6 +85,14 @@ TEST(RunProgress, ResultTextsAndFailedList) {
   EXPECT_EQ(ResultText(done, english, "KB"), "2.00 KB, 85%, 800 x 600");
   done.fits = false;
   EXPECT_EQ(ResultText(done, english, "KB"), "2.00 KB, 85%, 800 x 600 (over the limit)");
+  BatchFileResult kept = done;  // "KeepFitting": the source as it was
+  kept.fits = true;
+  kept.kept = true;
+  kept.quality = 0;
+  EXPECT_EQ(ResultText(kept, english, "KB"), "2.00 KB, kept, 800 x 600");
+  QStringList german = TRunTexts::EnglishLines();
+  german.last() = "unverändert";
+  EXPECT_EQ(ResultText(kept, TRunTexts::FromLines(german), "KB"), "2.00 KB, unverändert, 800 x 600");
 
   QList<BatchFileResult> results{done};
   for (int i = 0; i < 4; ++i) {

@@ -44,6 +44,17 @@ void MarkUpright(TimgData& metadata) {
   }
 }
 
+// The EXIF orientation as stored, 0 when there is none.
+int StoredOrientation(const TimgData& metadata) {
+  try {
+    const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
+    std::uint32_t value = 0;
+    if (tag.found && metadata.TagNumber(tag, value)) return static_cast<int>(value & 0xFFFF);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
 // A turn by 90 or 270 degrees swaps width and height.
 bool TurnsSideways(const TimgData& metadata) {
   try {
@@ -128,6 +139,7 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
   if (!convertedInRows) ApplyPictureProfile(fileName, profile, embedded, picture, result.warnings);
   embedded.ink = TBitmap32();
   embedded.printOverInk = nullptr;
+  result.orientation = StoredOrientation(metadata);
   if (format->orientation == TOrientationSource::kExif) {
     TurnUpright(picture, metadata);
   } else if (format->orientation == TOrientationSource::kContainer) {

@@ -25,6 +25,9 @@ struct LoadResult {
   // the hint allowed shrinking on load.
   int width = 0;
   int height = 0;
+  // The EXIF orientation the file gave (0 when it has none), before the picture was turned
+  // and the kept value set to 1.
+  int orientation = 0;
 };
 
 // What the caller will do with the picture. minimumSize is asked with the upright size the
