@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QSet>
 #include <QCoreApplication>
@@ -275,10 +276,18 @@ QWidget* TForm1::CreateOptionsPanel() {
   downscale->addStretch(1);
   grid->addWidget(cbDownscale, row, 0);
   grid->addLayout(downscale, row++, 1, 1, 3);
+  cbKeepFitting = Named(new QCheckBox("Keep files that already fit", panel), "cbKeepFitting");
+  grid->addWidget(cbKeepFitting, row++, 0, 1, 4);
 
   cbExif = Named(new QCheckBox("Retain EXIF Data", panel), "cbExif");
   cbExif->setChecked(true);
   grid->addWidget(cbExif, row++, 0, 1, 4);
+  labMetadata = Named(new QLabel("Metadata:", panel), "labMetadata");
+  cmbMetadata = Named(new QComboBox(panel), "cmbMetadata");
+  cmbMetadata->addItems(
+      {"all", "without location and serial numbers", "only author and copyright", "none"});
+  grid->addWidget(labMetadata, row, 0);
+  grid->addWidget(cmbMetadata, row++, 1, 1, 3);
   cbFrame = Named(new QCheckBox("Draw Frame", panel), "cbFrame");
   pbFrameOptions = Named(new QToolButton(panel), "pbFrameOptions");
   pbFrameOptions->setDefaultAction(acFrameOpt);
@@ -356,6 +365,17 @@ void TForm1::ConnectHandlers() {
     if (cbReduce->isChecked() && !LoadingSettings) dfSizeKB->setFocus();
   });
   connect(cbDownscale, &QCheckBox::clicked, this, [this] { UpdateOptionFields(); });
+  connect(cbExif, &QCheckBox::clicked, this, [this] { UpdateOptionFields(); });
+  // Both change the file a job writes, and so the preview's size.
+  connect(cbKeepFitting, &QCheckBox::clicked, this, [this] { PreviewSelected(); });
+  // The choice lives in mainSettings_, so that a language file, which fills the list anew,
+  // does not change it.
+  connect(cmbMetadata, &QComboBox::activated, this, [this](int index) {
+    if (index >= 0 && index <= static_cast<int>(MetadataKeep::None)) {
+      mainSettings_.metadataKeep = static_cast<MetadataKeep>(index);
+    }
+    PreviewSelected();
+  });
   connect(dfDownscaleMinQuality, &TFnpNumericEdit::exit, this, [this] {
     RunGuarded([this] {
       dfDownscaleMinQuality->SetValue(std::clamp(dfDownscaleMinQuality->AsInteger(), 1, 100));
@@ -420,6 +440,14 @@ void TForm1::UpdateOptionFields() {
   dfSizeKB->setEnabled(cbReduce->isChecked());
   cbDownscale->setEnabled(cbReduce->isChecked());
   dfDownscaleMinQuality->setEnabled(cbReduce->isChecked() && cbDownscale->isChecked());
+  cbKeepFitting->setEnabled(cbReduce->isChecked());
+  cmbMetadata->setEnabled(cbExif->isChecked());
+}
+
+void TForm1::ShowMetadataChoice() {
+  // The items stand in the order of the choices.
+  const int index = static_cast<int>(mainSettings_.metadataKeep);
+  cmbMetadata->setCurrentIndex(index < cmbMetadata->count() ? index : -1);
 }
 
 void TForm1::LoadMainSettings() {
@@ -452,6 +480,7 @@ MainSettings TForm1::ReadMainSettings() const {
   s.internalJpeg = InternalJpeg;
   s.downscale = cbDownscale->isChecked();
   s.downscaleMinQuality = std::clamp(dfDownscaleMinQuality->AsInteger(), 1, 100);
+  s.keepFitting = cbKeepFitting->isChecked();
   return s;
 }
 
@@ -476,8 +505,11 @@ void TForm1::SetMainSettings(const MainSettings& s) {
   dfDownscaleMinQuality->SetValue(s.downscaleMinQuality);
   check(cbFrame, s.frame);
   check(cbText, s.text);
+  check(cbKeepFitting, s.keepFitting);
   cbExif->setChecked(s.exif);
+  ShowMetadataChoice();
   InternalJpeg = s.internalJpeg;
+  UpdateOptionFields();
 }
 
 void TForm1::SaveAllSettings() {

@@ -10,6 +10,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -75,6 +76,8 @@ class TForm1 : public QMainWindow {
 
   // Options and settings.
   void UpdateOptionFields();
+  // Selects the stored metadata choice in cmbMetadata (none when the list is too short).
+  void ShowMetadataChoice();
   void LoadMainSettings();
   void SaveMainSettings();
   // The option panel as the stored settings, and back.
@@ -145,7 +148,10 @@ class TForm1 : public QMainWindow {
   QCheckBox* cbDownscale;
   TFnpNumericEdit* dfDownscaleMinQuality;
   QLabel* labMinQuality;
+  QCheckBox* cbKeepFitting;  // "KeepFitting"
   QCheckBox* cbExif;
+  QLabel* labMetadata;
+  QComboBox* cmbMetadata;  // "MetadataKeep", items in the order of MetadataKeep
   QCheckBox* cbFrame;
   QToolButton* pbFrameOptions;
   QCheckBox* cbText;

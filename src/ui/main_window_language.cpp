@@ -39,6 +39,7 @@ const QStringList kEnglishScript = {
     "cbReduce.Caption = 'Reduce Quality to max.'",
     "cbDownscale.Caption = 'Reduce dimensions when needed'",
     "labMinQuality.Caption = 'min. quality'",
+    "cbKeepFitting.Caption = 'Keep files that already fit'",
     "cbResize.Caption = 'Resize'",
     "cbText.Caption = 'Draw Text'",
     "labWidthHeight.Caption = 'Width x Height:'",
@@ -50,6 +51,9 @@ const QStringList kEnglishScript = {
     "tsFiles.Caption = 'Files'",
     "tsSettings.Caption = 'Settings'",
     "cbEXIF.Caption = 'Retain EXIF Data'",
+    "labMetadata.Caption = 'Metadata:'",
+    "cmbMetadata.Items = 'all\\nwithout location and serial numbers\\nonly author and copyright\\n"
+    "none\\n'",
     "pbCancelRun.Caption = 'Cancel'",
     "lbRunTexts.Items = 'Result\\n%1 of %2\\nabout %1 s left\\nabout %1 min left\\n"
     "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"
@@ -75,6 +79,7 @@ void TForm1::lngTranslate() {
     lvFiles->headerItem()->setText(column, ListBox1->item(column)->text());
   }
   lvFiles->headerItem()->setText(kResultColumn, RunTexts().resultColumn);
+  ShowMetadataChoice();  // a translation fills the list anew
 }
 
 void TForm1::FillLanguageMenu() {

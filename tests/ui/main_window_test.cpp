@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
@@ -15,6 +16,7 @@
 #include "../qstring_printer.h"
 #include "app/file_name.h"
 #include "app/ini_file.h"
+#include "app/size_text.h"
 #include "main_window_fixture.h"
 #include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_codec.h"
@@ -221,6 +223,57 @@ TEST_F(MainWindow, SettingsRoundTrip) {
   EXPECT_TRUE(again.InternalJpeg);
   EXPECT_EQ(again.size(), QSize(900, 700));
   EXPECT_EQ(again.dfJPGQual->AsInteger(), 90);  // never stored
+}
+
+// The metadata choice and "Keep files that already fit": chosen by the keyboard, kept through
+// a change of language, shown in the preview, stored and shown again.
+TEST_F(MainWindow, MetadataChoiceAndKeepFitting) {
+  WritePhoto(folder.File("photo.jpg"), 64, 48);
+  {
+    TForm1& f = Start();  // German
+    EXPECT_EQ(f.cmbMetadata->count(), 4);
+    EXPECT_EQ(f.cmbMetadata->itemText(2), "nur Urheber und Copyright");
+    EXPECT_EQ(f.cmbMetadata->currentIndex(), 0);
+    EXPECT_FALSE(f.cbKeepFitting->isEnabled());  // no size limit
+    f.cmbMetadata->setFocus();
+    QTest::keyClick(f.cmbMetadata, Qt::Key_Down);
+    QTest::keyClick(f.cmbMetadata, Qt::Key_Down);
+    EXPECT_EQ(f.ReadMainSettings().metadataKeep, MetadataKeep::Author);
+    f.SelectLanguage("english");
+    EXPECT_EQ(f.cmbMetadata->itemText(2), "only author and copyright");
+    EXPECT_EQ(f.cmbMetadata->currentIndex(), 2);
+    EXPECT_EQ(f.ReadMainSettings().metadataKeep, MetadataKeep::Author);
+    // The choice only matters while metadata is kept at all.
+    f.cbExif->click();
+    EXPECT_FALSE(f.cmbMetadata->isEnabled());
+    f.cbExif->click();
+    EXPECT_TRUE(f.cmbMetadata->isEnabled());
+
+    f.cbReduce->click();
+    f.dfSizeKB->SetValue(200);
+    ASSERT_TRUE(f.cbKeepFitting->isEnabled());
+    f.cbKeepFitting->click();
+    EXPECT_TRUE(f.ReadMainSettings().keepFitting);
+    // Kept only with all metadata: with "author" the file is encoded anew.
+    ASSERT_TRUE(f.PreviewFile(Path("photo.jpg")));
+    EXPECT_TRUE(f.labJpgQual->text().endsWith("%")) << f.labJpgQual->text().toStdString();
+    f.cmbMetadata->setFocus();
+    QTest::keyClick(f.cmbMetadata, Qt::Key_Home);
+    ASSERT_TRUE(f.PreviewFile(Path("photo.jpg")));
+    EXPECT_EQ(f.labJpgQual->text(), "kept");
+    EXPECT_EQ(f.labNewSize->text(),
+              SizeLabelText(static_cast<std::int64_t>(std::filesystem::file_size(folder.File("photo.jpg"))),
+                            "KB"));
+    QTest::keyClick(f.cmbMetadata, Qt::Key_Down);  // no-location, to be stored
+    form.reset();
+  }
+  const TIniFile ini(folder.File("Shrinkwell.ini"));
+  EXPECT_EQ(ini.ReadString("Main", "MetadataKeep", ""), "no-location");
+  EXPECT_EQ(ini.ReadString("Main", "KeepFitting", ""), "1");
+  TForm1& again = Start();
+  EXPECT_EQ(again.cmbMetadata->currentIndex(), 1);
+  EXPECT_TRUE(again.cbKeepFitting->isChecked());
+  EXPECT_TRUE(again.cbKeepFitting->isEnabled());
 }
 
 TEST_F(MainWindow, UnknownExtensionIsReported) {
