@@ -9,6 +9,7 @@ namespace sw::xmp {
 namespace {
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 // Deeper nesting than this is no XMP a camera or editor writes; refusing it bounds the work.
 constexpr std::size_t kMaxDepth = 256;
 
@@ -308,11 +309,20 @@ std::optional<std::string> PacketWithOnly(std::string_view packet,
   // The property being copied, its index, and the declarations to give its copy.
   std::size_t copyingAt = std::string_view::npos, copyingIndex = 0, nameEnd = 0;
   std::string declarations;
+  // The open elements by namespace and local name: only a property of the picture itself (a
+  // child of an rdf:Description under rdf:RDF) counts, not one of a document inside it
+  // (xmpMM:Pantry, ingredients).
+  std::vector<TPropertyName> path;
   TScanner* scanner = nullptr;
   const auto onStart = [&](const TStartTag& tag) {
-    if (copyingAt != std::string_view::npos) return;
     const auto [prefix, local] = Split(tag.qname);
     const std::string_view uri = *scanner->Resolve(prefix);
+    const bool topLevel = path.size() >= 2 && path.back().uri == kRdfNamespace &&
+                          path.back().local == "Description" &&
+                          path[path.size() - 2].uri == kRdfNamespace &&
+                          path[path.size() - 2].local == "RDF";
+    path.push_back({uri, local});
+    if (copyingAt != std::string_view::npos || !topLevel) return;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       if (taken[i] || wanted[i].uri != uri || wanted[i].local != local) continue;
       copyingAt = tag.start;
@@ -341,6 +351,7 @@ std::optional<std::string> PacketWithOnly(std::string_view packet,
     }
   };
   const auto onEnd = [&](std::size_t start, std::size_t end) {
+    path.pop_back();
     if (start != copyingAt) return;
     std::string& copy = copies[copyingIndex];
     copy.append(packet.substr(start, nameEnd - start));

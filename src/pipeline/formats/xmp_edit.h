@@ -23,8 +23,9 @@ using TPropertyTest = std::function<bool(std::string_view uri, std::string_view 
 std::optional<std::string> RemoveProperties(std::string_view packet, const TPropertyTest& drop);
 
 // A new packet holding only the first element of each of the given properties of the
-// source packet, copied as they stand with the namespace declarations they rely on; an
-// empty string when the source has none of them, nothing when it cannot be scanned.
+// picture (children of an rdf:Description under rdf:RDF; those of embedded documents do not
+// count), copied as they stand with the namespace declarations they rely on; an empty
+// string when the source has none of them, nothing when it cannot be scanned.
 struct TPropertyName {
   std::string_view uri;
   std::string_view local;

@@ -137,6 +137,9 @@ TEST(XmpEdit, PacketWithOnlyCopiesWithTheDeclarationsItNeeds) {
       "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
       "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
       "<rdf:Description xmlns:d='http://purl.org/dc/elements/1.1/' d:format='image/jpeg'>"
+      "<xmpMM:Pantry xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'><rdf:Bag><rdf:li "
+      "rdf:parseType='Resource'><d:creator><rdf:Seq><rdf:li>Ingredient</rdf:li></rdf:Seq>"
+      "</d:creator></rdf:li></rdf:Bag></xmpMM:Pantry>"
       "<d:title><rdf:Alt><rdf:li xml:lang='x-default'>T</rdf:li></rdf:Alt></d:title>"
       "<d:rights><rdf:Alt><rdf:li xml:lang='x-default'>(c) Ann</rdf:li></rdf:Alt></d:rights>"
       "<d:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></d:creator>"
@@ -158,6 +161,7 @@ TEST(XmpEdit, PacketWithOnlyCopiesWithTheDeclarationsItNeeds) {
   EXPECT_NE(rights, std::string::npos) << *packet;
   EXPECT_LT(creator, rights);
   EXPECT_EQ(packet->find("Second"), std::string::npos);
+  EXPECT_EQ(packet->find("Ingredient"), std::string::npos);  // an embedded document's
   EXPECT_EQ(packet->find("title"), std::string::npos);
   EXPECT_EQ(packet->find("format"), std::string::npos);
   // Nothing of the kind: an empty packet; damage: none at all.
