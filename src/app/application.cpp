@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "app/atomic_file.h"
 #include "app/error_report.h"
 
 namespace sw {
@@ -68,6 +69,8 @@ void CatchTerminationSignals() {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  // A wait for another program's settings lock ends with the program.
+  SetFolderLockCancel([] { return terminationSignal != 0; });
 }
 
 void CloseOnTermination(QWidget* window) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +15,12 @@
 #include <ctime>
 #include <memory>
 
+#include "pipeline/error.h"
+
 namespace sw {
 namespace {
 
-constexpr std::size_t kRandomLength = 6;
+constexpr std::size_t kRandomLength = kTemporaryRandomLength;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string Failure(const char* what, int error) {
@@ -44,16 +47,9 @@ bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Whether name is "<something>.swtmp-" followed by exactly six letters or digits.
-bool IsTemporaryName(std::string_view name) {
-  const std::size_t marker = name.rfind(kTemporaryMarker);
-  if (marker == std::string_view::npos || marker == 0) return false;
-  const std::string_view random = name.substr(marker + kTemporaryMarker.size());
-  if (random.size() != kRandomLength) return false;
-  for (const char c : random) {
-    if (!IsLetterOrDigit(c)) return false;
-  }
-  return true;
+std::function<void(const std::string&)>& TemporaryCreatedHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
 }
 
 // The file that path names, through a symbolic link.
@@ -84,9 +80,19 @@ struct TTemporary {
   }
 };
 
+// Whether fd is still the file that path names.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat opened {
+  }, named{};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 bool CreateTemporary(const std::string& target, TTemporary& tmp, std::string& reason) {
+  const std::string folder = FolderOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = target + std::string(kTemporaryMarker) + RandomSuffix();
+    const std::string name =
+        folder + "/" + std::string(kTemporaryPrefix) + RandomSuffix();
     // 0666 lets the umask decide the bits of a new file, as for any other new file.
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
@@ -94,10 +100,25 @@ bool CreateTemporary(const std::string& target, TTemporary& tmp, std::string& re
       reason = Failure("cannot create a temporary file", errno);
       return false;
     }
+    if (TemporaryCreatedHook()) TemporaryCreatedHook()(name);
+    const int lockFd = ::dup(fd);
+    if (lockFd < 0) {
+      reason = Failure("cannot create a temporary file", errno);
+      ::close(fd);
+      ::unlink(name.c_str());
+      return false;
+    }
+    ::flock(lockFd, LOCK_EX);
+    // Until the lock was taken, another program's cleaner could have taken the unlocked file
+    // for a crashed run's and removed it; the name may even be another file by now.
+    if (!StillNamed(fd, name)) {
+      ::close(fd);
+      ::close(lockFd);
+      continue;
+    }
     tmp.path = name;
     tmp.fd = fd;
-    tmp.lockFd = ::dup(fd);
-    if (tmp.lockFd >= 0) ::flock(tmp.lockFd, LOCK_EX);
+    tmp.lockFd = lockFd;
     return true;
   }
   reason = "cannot create a temporary file (every name taken)";
@@ -123,6 +144,19 @@ bool WriteAll(int fd, std::string_view bytes, std::string& reason) {
 }
 
 }  // namespace
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kRandomLength) return false;
+  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
+  for (const char c : name.substr(kTemporaryPrefix.size())) {
+    if (!IsLetterOrDigit(c)) return false;
+  }
+  return true;
+}
+
+void SetTemporaryCreatedHook(std::function<void(const std::string&)> hook) {
+  TemporaryCreatedHook() = std::move(hook);
+}
 
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string& reason) {
   const std::string target = LinkTarget(path);
@@ -197,17 +231,62 @@ int RemoveStaleTemporaryFiles(const std::string& folder) {
 
 namespace {
 thread_local int gFolderLockDepth = 0;
+std::atomic<bool (*)()> gFolderLockCancel{nullptr};
+std::atomic<int> gFolderLockWaitMs{kFolderLockWaitSeconds * 1000};
+std::atomic<bool> gFolderLockGaveUp{false};
+
+bool LockCancelled() {
+  bool (*cancelled)() = gFolderLockCancel.load();
+  return cancelled != nullptr && cancelled();
+}
 }  // namespace
+
+void SetFolderLockCancel(bool (*cancelled)()) { gFolderLockCancel = cancelled; }
+
+void SetFolderLockWaitForTests(int milliseconds) {
+  gFolderLockWaitMs = milliseconds;
+  gFolderLockGaveUp = false;
+}
 
 TFolderLock::TFolderLock(const std::string& path) {
   // flock would make a second lock of this thread wait for the first one for good.
-  if (gFolderLockDepth++ > 0) return;
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  if (gFolderLockDepth > 0) {
+    ++gFolderLockDepth;
+    return;
   }
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0) {
+    // Steps of 20 ms: a signal, whose handler restarts a blocking flock, is seen within one.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EWOULDBLOCK) break;  // a file system without locks: hold nothing
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+      const bool cancelled = LockCancelled();
+      if (cancelled || gFolderLockGaveUp || waited >= gFolderLockWaitMs) {
+        ::close(fd_);
+        fd_ = -1;
+        const std::string message =
+            "The settings folder \"" + folder + "\" is locked by another running program" +
+            (cancelled ? "; stopped while waiting for it"
+                       : "; gave up after waiting " +
+                             std::to_string((gFolderLockWaitMs + 999) / 1000) + " s");
+        // Said once: every later lock of an ending program gives up the same way.
+        const bool told = gFolderLockGaveUp.exchange(true);
+        if (told) throw ReportedError(message);
+        throw Error(message);
+      }
+      const timespec step{0, 20 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+    }
+  }
+  ++gFolderLockDepth;
 }
 
 TFolderLock::~TFolderLock() {

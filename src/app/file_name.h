@@ -28,4 +28,9 @@ QString FileNameFromUrl(const QUrl& url);
 // The name for the eye: the kept bytes shown as U+FFFD.
 QString DisplayFileName(const QString& name);
 
+// A line for a stream that is read line by line: each control character becomes a C escape
+// ("\n", "\r", "\t", else "\x1b") and so does the backslash ("\\"), so that a line
+// break in a file name cannot split the line, and the escape reads back unambiguously.
+std::string OneLine(std::string_view line);
+
 }  // namespace sw

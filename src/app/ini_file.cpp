@@ -119,6 +119,7 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
     if (errno != ENOENT) fault_ = std::string("cannot be opened (") + std::strerror(errno) + ")";
     return;
   }
+  onDisk_.emplace();
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     fault_ = "is not a regular file";
@@ -142,16 +143,56 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   if (!fault_.empty()) return;
   text.resize(done);
   SetText(text);
+  onDisk_ = std::move(text);
 }
 
 void TIniFile::Refresh() {
   struct stat st {};
-  // Gone: what this object holds stands.
-  if (::stat(fileName_.c_str(), &st) != 0) return;
+  // Gone: what this object holds stands, and is written anew.
+  if (::stat(fileName_.c_str(), &st) != 0) {
+    onDisk_.reset();
+    return;
+  }
   TIniFile fresh(fileName_);
   lines_ = std::move(fresh.lines_);
   crlf_ = fresh.crlf_;
   fault_ = std::move(fresh.fault_);
+  onDisk_ = std::move(fresh.onDisk_);
+}
+
+class TIniFile::TChange {
+ public:
+  explicit TChange(TIniFile& ini) : ini_(ini) {
+    if (ini_.updates_ > 0) return;
+    lock_.emplace(ini_.fileName_);
+    ini_.Refresh();
+  }
+  // Writes the change, or leaves it to the update's Commit.
+  void Done() {
+    if (ini_.updates_ > 0) {
+      ini_.pending_ = true;
+    } else {
+      ini_.Save();
+    }
+  }
+
+ private:
+  TIniFile& ini_;
+  std::optional<TFolderLock> lock_;
+};
+
+TIniUpdate::TIniUpdate(TIniFile& ini) : ini_(ini), lock_(ini.fileName_) {
+  if (ini_.updates_++ == 0) ini_.Refresh();
+}
+
+TIniUpdate::~TIniUpdate() {
+  if (--ini_.updates_ == 0) ini_.pending_ = false;
+}
+
+void TIniUpdate::Commit() {
+  if (ini_.updates_ != 1 || !ini_.pending_) return;
+  ini_.pending_ = false;
+  ini_.Save();
 }
 
 std::string TIniFile::UnreadableMessage() const {
@@ -262,8 +303,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (c == '\r' || c == '\n') c = ' ';
   }
   std::string line = std::string(Trim(key)) + "=" + clean;
-  const TFolderLock lock(fileName_);
-  Refresh();
+  TChange change(*this);
   const auto loc = Find(section, key);
   if (loc.keyLine != npos) {
     lines_[loc.keyLine] = line;
@@ -276,7 +316,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     lines_.push_back(std::move(header));
     lines_.push_back(line);
   }
-  Save();
+  change.Done();
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -288,8 +328,7 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-  const TFolderLock lock(fileName_);
-  Refresh();
+  TChange change(*this);
   if (!fault_.empty()) Save();  // refuses, and says why
   const auto loc = Find(section, {});
   if (loc.sectionLine == npos) return;
@@ -298,7 +337,7 @@ void TIniFile::EraseSection(std::string_view section) {
   while (end < lines_.size() && !SectionName(lines_[end], name)) ++end;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(loc.sectionLine),
                lines_.begin() + static_cast<std::ptrdiff_t>(end));
-  Save();
+  change.Done();
 }
 
 bool TIniFile::MarkUnreadableReported() const {
@@ -310,7 +349,7 @@ bool TIniFile::AnyWriteFailed() {
   return gWriteFailed;
 }
 
-void TIniFile::Save() const {
+void TIniFile::Save() {
   if (!fault_.empty()) {
     // A file that could not be read whole would lose what was not read.
     gWriteFailed = true;
@@ -318,12 +357,15 @@ void TIniFile::Save() const {
     if (!UnreadableReported().insert(fileName_).second) throw ReportedError(UnreadableMessage());
     throw Error(UnreadableMessage());
   }
+  std::string text = Text();
+  if (onDisk_ && *onDisk_ == text) return;  // nothing to change
   try {
-    WriteFileAtomically(fileName_, Text());
+    WriteFileAtomically(fileName_, text);
   } catch (const Error&) {
     gWriteFailed = true;
     throw;
   }
+  onDisk_ = std::move(text);
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/atomic_file.h"
 
 namespace sw {
 
@@ -12,7 +15,8 @@ namespace sw {
 // whole file through a temporary file and a rename, keeping all other lines and comments, so
 // a crash never leaves half a settings file behind. A write holds a lock on the file's folder
 // and first takes in what other programs wrote meanwhile, so that runs at once never undo each
-// other's values.
+// other's values. A write that leaves the text as it is on disk writes nothing; the writes
+// of one save are gathered into one file write by TIniUpdate.
 // A file that exists but cannot be read whole (too large, not a regular file, unreadable)
 // gives defaults and is never written: every write throws UnreadableMessage() instead.
 class TIniFile {
@@ -56,14 +60,15 @@ class TIniFile {
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
   std::vector<std::string> ReadSections() const;
 
-  // Each write updates the file on disk at once; throws sw::Error naming the file when it
-  // cannot be written.
+  // Each write updates the file on disk at once (or, inside a TIniUpdate, when it commits);
+  // throws sw::Error naming the file when it cannot be written.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
   void EraseSection(std::string_view section);
 
  private:
+  friend class TIniUpdate;
   struct Location {
     std::size_t sectionLine = npos;  // the "[...]" line
     std::size_t keyLine = npos;      // the "key=value" line
@@ -72,7 +77,10 @@ class TIniFile {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   Location Find(std::string_view section, std::string_view key) const;
-  void Save() const;
+  void Save();
+  // Around each change of lines_: outside an update the lock is taken and the file re-read
+  // before, and the file written after.
+  class TChange;
 
   // Before a write, under the folder lock: takes the file's content as it is now, so that a
   // write changes one value and never puts back others that another program wrote since. The
@@ -84,6 +92,27 @@ class TIniFile {
   std::vector<std::string> lines_;
   bool crlf_ = false;
   std::string fault_;  // why the file could not be read whole; "" when it was
+  std::optional<std::string> onDisk_;  // the file's bytes as last read or written; none when absent
+  int updates_ = 0;                    // TIniUpdates open on this object
+  bool pending_ = false;               // changed inside an update, not yet written
+};
+
+// Gathers the writes of one save into one file write. Constructed on a TIniFile, it takes
+// the settings folder's lock and the file's current content once; the writes then change only
+// the text in memory, and Commit writes the file once (when anything changed), throwing as a
+// write does. Without Commit (an exception on the way) nothing is written. An update inside
+// another one of the same object joins it: only the outer Commit writes.
+class TIniUpdate {
+ public:
+  explicit TIniUpdate(TIniFile& ini);
+  ~TIniUpdate();
+  TIniUpdate(const TIniUpdate&) = delete;
+  TIniUpdate& operator=(const TIniUpdate&) = delete;
+  void Commit();
+
+ private:
+  TIniFile& ini_;
+  TFolderLock lock_;
 };
 
 // Parses a whole number the way settings values are read; false when text holds none.

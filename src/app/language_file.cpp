@@ -1,9 +1,10 @@
 #include "app/language_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include "app/atomic_file.h"
+#include "app/file_name.h"
 #include "app/language_script.h"
 #include "pipeline/error.h"
 
@@ -70,10 +71,12 @@ QStringList ReadLanguageFile(const QString& fileName) {
 void WriteLanguageFile(const QString& fileName, const QStringList& lines) {
   QByteArray bytes;
   for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw Error("Cannot create file " + QuoteName(fileName).toStdString() + ". " +
-                file.errorString().toStdString());
+  // Through the one temporary file form that every write uses, which a crashed run's
+  // leftovers are known by.
+  std::string reason;
+  if (!ReplaceFileContent(FileNameBytes(fileName), std::string_view(bytes.constData(), bytes.size()),
+                          reason)) {
+    throw Error("Cannot create file " + QuoteName(fileName).toStdString() + ". " + reason);
   }
 }
 

@@ -14,7 +14,9 @@ void TOptions::Load() {
 
 void TOptions::Save() const {
   TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  TIniUpdate update(ini);
   ini.WriteString("Main", "Language", Language.toStdString());
+  update.Commit();
 }
 
 }  // namespace sw

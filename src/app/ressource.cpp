@@ -76,8 +76,10 @@ TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QW
   Params = FromStd(commandLine.params);
   FileNames = FromStd(commandLine.files);
   settingsFolder_ = QString::fromStdString(SettingsFolder());
-  SettingName =
-      QString::fromStdString(ResolveSettingName(settingsFolder_.toStdString(), commandLine.params));
+  std::vector<std::string> notes;
+  SettingName = QString::fromStdString(
+      ResolveSettingName(settingsFolder_.toStdString(), commandLine.params, &notes));
+  for (const std::string& note : notes) ReportError(FileNameFromBytes(note));
   frmRessource = this;
   // Temporary files of settings writes that a crash cut short.
   RemoveStaleTemporaryFiles(settingsFolder_.toStdString());

@@ -9,14 +9,27 @@ namespace sw {
 
 inline constexpr const char* kMasterSettingsName = "Shrinkwell.ini";
 
-// Decides which settings file is in force, relative to programFolder: the master settings
-// file's "Setting" when that file exists, then the first "/Ini" parameter when it names an
-// existing file; whatever names no existing file falls back to "Shrinkwell.ini".
-std::string ResolveSettingName(const std::string& programFolder,
-                               const std::vector<std::string>& params);
+// Decides which settings file is in force, relative to the settings folder: the master
+// settings file's "Setting" when that file exists, then the first "/Ini" parameter when it
+// names an existing file; whatever names no existing file, or a file that lies outside the
+// settings folder once every link is resolved (settings are written there), falls back to
+// "Shrinkwell.ini". notes, when given, receives a sentence for each choice that was not
+// followed, except a stored "Setting" whose file is gone (deleted since: nothing to say).
+std::string ResolveSettingName(const std::string& settingsFolder,
+                               const std::vector<std::string>& params,
+                               std::vector<std::string>* notes = nullptr);
+
+// Whether settingsFolder + name, with every link resolved (those of the folder as well),
+// lies inside the settings folder, so that a write to it stays there. A name that does not
+// exist yet counts by its folder; a link that leads nowhere does not count as inside.
+bool InsideSettingsFolder(const std::string& settingsFolder, const std::string& name);
+
+// The sentence that says that name lies outside the settings folder and what is used instead.
+std::string OutsideSettingsFolderNote(const std::string& settingsFolder, const std::string& name);
 
 // Copies the settings file currentFile, as it is on disk, into its own folder under the
-// file-name part of newName, replacing a file of that name. Silent when the copy fails.
+// file-name part of newName, replacing a file of that name. Silent when the copy fails, and
+// nothing is written when the name reaches outside that folder (a link).
 void CopySettingsFile(const std::string& currentFile, const std::string& newName);
 
 }  // namespace sw

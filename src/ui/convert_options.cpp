@@ -285,8 +285,8 @@ void TfrmConvertOpt::LoadDestinationSettings() {
 void TfrmConvertOpt::SaveDestinationSettings() {
   if (frmRessource == nullptr) return;
   const std::string file = frmRessource->GetSettingsFileName().toStdString();
-  const TFolderLock lock(file);
   TIniFile ini(file);
+  TIniUpdate update(ini);  // the folder's lock, and one write of the file for all keys
   DestinationOptions options = Options();
   // Unless a number was typed in since, the file's counter stands: another run may have
   // taken numbers meanwhile.
@@ -294,6 +294,7 @@ void TfrmConvertOpt::SaveDestinationSettings() {
     options.startCounting = ini.ReadInteger("Destination", "StartCounting", storedCounter_);
   }
   options.Save(ini);
+  update.Commit();
   storedCounter_ = options.startCounting;
 }
 

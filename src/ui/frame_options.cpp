@@ -345,8 +345,10 @@ void TfrmFrameOpt::LoadSettings() {
 
 void TfrmFrameOpt::SaveSettings() {
   TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  TIniUpdate update(ini);  // one write of the file for all keys
   Settings().Save(ini);
   WriteWindowBounds(ini, "FrameMainFormPos", *this);
+  update.Commit();
 }
 
 FrameSettings TfrmFrameOpt::Settings() const { return FrameSettings::From(ReadOptions()); }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
+#include "batch/destination.h"
 #include "batch/folder_scan.h"
 #include "batch/main_settings.h"
 #include "pipeline/formats/load_picture.h"
@@ -461,9 +463,11 @@ void TForm1::LoadMainSettings() {
 
 void TForm1::SaveMainSettings() {
   TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
+  TIniUpdate update(ini);  // one write of the file for all keys
   ReadMainSettings().Save(ini);
   WriteWindowBounds(ini, "MainFormPos", *this);
   lvFiles->WriteColumnWidths(ini, "MainFormPos");
+  update.Commit();
 }
 
 MainSettings TForm1::ReadMainSettings() const {
@@ -535,26 +539,59 @@ void TForm1::AddFiles(const QStringList& names) {
     listed.insert(lvFiles->topLevelItem(i)->text(0));
   }
   const auto add = [this, &listed](const QString& name, const QString& subFolder) {
-    if (!IsSupportedExtension(UpperExtension(FileNameBytes(name)))) return;
-    if (listed.contains(name)) return;
+    if (listed.contains(name)) return static_cast<QTreeWidgetItem*>(nullptr);
     listed.insert(name);
     auto* item = new QTreeWidgetItem(lvFiles, {name, QString(), QString()});
     item->setData(0, kSubFolderRole, subFolder);
     item->setTextAlignment(1, Qt::AlignHCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+  };
+  const bool unattended = frmRessource_ != nullptr && frmRessource_->GetParam("/Auto") == "1";
+  // An unattended run names what it could not take on standard error; the window lists it
+  // with the reason in the result column, where a run reports its failure.
+  const auto passOver = [&](const QString& name, const QString& reason, const QString& end) {
+    unlisted_ << QString("\"%1\": %2; %3").arg(name, reason, end);
+    if (unattended) return;
+    if (QTreeWidgetItem* item = add(name, QString())) {
+      item->setText(kResultColumn, DisplayFileName(reason));
+      item->setToolTip(kResultColumn, DisplayFileName(reason));
+      item->setForeground(kResultColumn, QColor(0xc0, 0, 0));
+    }
   };
   for (const QString& name : names) {
     const std::string bytes = FileNameBytes(name);
     struct stat st {};
     if (stat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      if (!IsSupportedExtension(UpperExtension(bytes))) unlistedNames_ << name;
-      add(name, QString());
+      const std::string extension = UpperExtension(bytes);
+      if (IsSupportedExtension(extension)) {
+        add(name, QString());
+      } else if (lstat(bytes.c_str(), &st) != 0) {
+        unlisted_ << QString("\"%1\": no such file or folder; skipped").arg(name);
+      } else {
+        unlisted_ << QString("\"%1\": unknown file extension %2; skipped")
+                         .arg(name, QString::fromStdString(extension));
+      }
       continue;
     }
-    // A folder brings every picture below it, each with its place below the folder.
+    // A folder brings every picture below it, each with its place below the folder; the
+    // destination folder stays out, or each run would take the outputs of the last.
     const TWaitCursor wait;
-    for (const FoundPicture& found : PicturesBelow(bytes, IsSupportedExtension)) {
+    FolderScanRules rules;
+    rules.accepted = IsSupportedExtension;
+    if (frmRessource_ != nullptr) {
+      DestinationOptions destination;
+      destination.Load(TIniFile(frmRessource_->GetSettingsFileName().toStdString()));
+      if (destination.dirFixed && !destination.dirSource) {
+        rules.excluded.push_back(FileNameBytes(destination.destDir));
+      }
+    }
+    const FolderScan scan = ScanFolder(bytes, rules);
+    for (const FoundPicture& found : scan.pictures) {
       add(FileNameFromBytes(found.path), FileNameFromBytes(found.subFolder));
+    }
+    for (const PassedOver& skipped : scan.passedOver) {
+      passOver(FileNameFromBytes(skipped.path), FileNameFromBytes(skipped.reason), "passed over");
     }
   }
 }
@@ -693,6 +730,8 @@ void TForm1::WMAutoStart() {
   QCoreApplication::processEvents();
   // Asked to end before the run began: nothing is converted, and the status says so.
   if (TerminationSignal() != 0) {
+    std::fprintf(stderr, "Stopped by a signal before the first file: 0 of %d files converted\n",
+                 lvFiles->topLevelItemCount());
     exitCode_ = 1;
     close();
     return;

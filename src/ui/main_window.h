@@ -225,8 +225,9 @@ class TForm1 : public QMainWindow {
   // The language an unattended run could not load its file for: it ran with the built-in
   // English texts, and the user's choice is stored unchanged.
   QString unloadedLanguage_;
-  // Names given that the list did not take (no picture type): an unattended run names them.
-  QStringList unlistedNames_;
+  // What the list did not take, or a folder scan passed over, each a line naming the file and
+  // the reason: an unattended run prints them and ends with status 1.
+  QStringList unlisted_;
   int exitCode_ = 0;
   int batchConverted_ = 0;  // of the last run
   int batchListed_ = 0;

@@ -132,7 +132,7 @@ class TWindowListener : public TBatchListener {
     // What the user should know about the file (a colour profile ignored, the size limit
     // missed) goes to the error stream.
     for (const QString& warning : result.warnings) {
-      std::fprintf(stderr, "%s\n", FileNameBytes(warning).c_str());
+      std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(warning)).c_str());
     }
   }
   void Waiting() override {
@@ -166,13 +166,13 @@ class TWindowListener : public TBatchListener {
                                                 : QString("quality %1").arg(result.quality))
                                .arg(result.width)
                                .arg(result.height);
-      std::fprintf(stdout, "%s\n", FileNameBytes(line).c_str());
+      std::fprintf(stdout, "%s\n", OneLine(FileNameBytes(line)).c_str());
       std::fflush(stdout);
     } else if (result.status == Status::Failed) {
-      std::fprintf(stderr, "%s\n", FileNameBytes(result.reason).c_str());
+      std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(result.reason)).c_str());
     } else if (!result.reason.isEmpty()) {
       const QString line = QString("\"%1\": %2; skipped").arg(result.source, result.reason);
-      std::fprintf(stderr, "%s\n", FileNameBytes(line).c_str());
+      std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(line)).c_str());
     }
   }
 
@@ -223,10 +223,8 @@ bool TForm1::RunUnattended() {
     exitCode_ = 1;
     return false;
   }
-  for (const QString& name : unlistedNames_) {
-    const QString extension = QString::fromStdString(UpperExtension(FileNameBytes(name)));
-    const QString line = QString("\"%1\": unknown file extension %2; skipped").arg(name, extension);
-    std::fprintf(stderr, "%s\n", FileNameBytes(line).c_str());
+  for (const QString& line : unlisted_) {
+    std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(line)).c_str());
   }
   bool finished = false;
   {
@@ -240,7 +238,7 @@ bool TForm1::RunUnattended() {
   }
   // A file over the size limit is a failure of the run, though it is written; so is a run
   // stopped before its end (a signal closes the window as Cancel would).
-  exitCode_ = finished && !AbortRequested && unlistedNames_.isEmpty() &&
+  exitCode_ = finished && !AbortRequested && unlisted_.isEmpty() &&
                       batchConverted_ == batchListed_ && batchOverLimit_ == 0
                   ? 0
                   : 1;

@@ -13,7 +13,9 @@
 #include "app/error_report.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
+#include "app/file_name.h"
 #include "app/settings_folder.h"
+#include "app/settings_name.h"
 
 namespace sw {
 namespace {
@@ -183,10 +185,21 @@ void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool select
     return;
   }
   // The entries are the files of the current file's folder; keep that folder.
-  frmRessource->SettingName = QFolderOf(frmRessource->SettingName) + name;
+  SwitchTo(QFolderOf(frmRessource->SettingName) + name);
   RunGuarded([this] {
     if (OnLoadSettings) OnLoadSettings();
   });
+}
+
+void TfrmSettingBrowser::SwitchTo(const QString& settingName) {
+  // A name that is a link to a file elsewhere would have every later write go there.
+  const std::string folder = FileNameBytes(frmRessource->GetSettingsFolder());
+  if (InsideSettingsFolder(folder, FileNameBytes(settingName))) {
+    frmRessource->SettingName = settingName;
+    return;
+  }
+  ReportError(FileNameFromBytes(OutsideSettingsFolderNote(folder, FileNameBytes(settingName))));
+  frmRessource->SettingName = kMasterSettingsName;
 }
 
 void TfrmSettingBrowser::pbSaveSettingClick() {
@@ -198,7 +211,7 @@ void TfrmSettingBrowser::pbSaveSettingClick() {
   if (fileName.isEmpty()) return;  // cancelled, or a folder without a file name
   // The copy carries over what the save below does not write (conversion options, language).
   frmRessource->SaveSettingsAs(chosen);
-  frmRessource->SettingName = QFolderOf(frmRessource->SettingName) + fileName;
+  SwitchTo(QFolderOf(frmRessource->SettingName) + fileName);
   RunGuarded([this] {
     if (OnSaveSettings) OnSaveSettings();
   });

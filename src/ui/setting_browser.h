@@ -53,6 +53,9 @@ class TfrmSettingBrowser : public QWidget {
 
  private:
   void SelectionChanged(const QItemSelection& selected);
+  // Makes settingName (relative to the settings folder) the file in force, unless it lies
+  // outside that folder once links are resolved: that is said, and Shrinkwell.ini is used.
+  void SwitchTo(const QString& settingName);
 
   bool refreshQueued_ = false;
 };

@@ -427,8 +427,10 @@ void TfrmTextOpt::LoadSettings() {
 
 void TfrmTextOpt::SaveSettings() {
   TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  TIniUpdate update(ini);  // one write of the file for all keys
   Settings().Save(ini);
   WriteWindowBounds(ini, "TextMainFormPos", *this);
+  update.Commit();
 }
 
 TextSettings TfrmTextOpt::Settings() const {

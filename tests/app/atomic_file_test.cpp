@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../test_folder.h"
+#include "pipeline/error.h"
 #include "../write_limit.h"
 
 namespace sw {
@@ -84,29 +85,36 @@ TEST(AtomicFile, StaleTemporaryFilesOfOurPatternOnlyAreRemoved) {
   test::TempFolder folder;
   const std::vector<std::string> kept = {
       "a.ini",
-      "a.ini.backup",          // a user's file of the old mkstemp shape
-      "a.ini.swtmp-ABC12",     // five, not six
-      "a.ini.swtmp-ABC1234",   // seven
-      "a.ini.swtmp-AB_123",    // not a letter or digit
-      ".swtmp-ABC123",         // nothing before the marker
-      "dir.swtmp-ABC123",      // a folder
-      "link.swtmp-ABC123",     // a link, even to a file
-      "held.ini.swtmp-Qw3rty"  // its writer is still at work
+      "a.ini.backup",                   // a user's file of the old mkstemp shape
+      "holiday.swtmp-2024ab",           // a user's file of this program's earlier shape
+      ".shrinkwell-tmp-ABCDEFGHIJK",    // eleven, not twelve
+      ".shrinkwell-tmp-ABCDEFGHIJKLM",  // thirteen
+      ".shrinkwell-tmp-ABCDEF_HIJKL",   // not a letter or digit
+      "a.shrinkwell-tmp-ABCDEFGHIJKL",  // something before the prefix
+      ".shrinkwell-tmp-dirDEFGHIJKL",   // a folder
+      ".shrinkwell-tmp-linkEFGHIJKL",   // a link, even to a file
+      ".shrinkwell-tmp-heldEFGHIJKL"    // its writer is still at work
   };
   for (const auto& name : kept) {
-    if (name != "dir.swtmp-ABC123" && name != "link.swtmp-ABC123") folder.Write(name, "k");
+    if (name.find("dirD") == std::string::npos && name.find("linkE") == std::string::npos) {
+      folder.Write(name, "k");
+    }
   }
-  std::filesystem::create_directories(folder.File("dir.swtmp-ABC123"));
-  std::filesystem::create_symlink(folder.File("a.ini"), folder.File("link.swtmp-ABC123"));
-  folder.Write("a.ini.swtmp-x7Yz09", "stale");
-  folder.Write("b.jpg.swtmp-000000", "stale");
+  std::filesystem::create_directories(folder.File(".shrinkwell-tmp-dirDEFGHIJKL"));
+  std::filesystem::create_symlink(folder.File("a.ini"), folder.File(".shrinkwell-tmp-linkEFGHIJKL"));
+  folder.Write(".shrinkwell-tmp-x7Yz09x7Yz09", "stale");
+  folder.Write(".shrinkwell-tmp-000000000000", "stale");
+  // The first seven are not of the form; the last three are, and stay for other reasons.
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_FALSE(IsTemporaryName(kept[i])) << kept[i];
+  for (std::size_t i = 7; i < kept.size(); ++i) EXPECT_TRUE(IsTemporaryName(kept[i])) << kept[i];
+  EXPECT_TRUE(IsTemporaryName(".shrinkwell-tmp-x7Yz09x7Yz09"));
 
   // The writer is another process, as a second run of the program would be.
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
   const pid_t writer = fork();
   if (writer == 0) {
-    const int fd = open(folder.File("held.ini.swtmp-Qw3rty").c_str(), O_RDWR);
+    const int fd = open(folder.File(".shrinkwell-tmp-heldEFGHIJKL").c_str(), O_RDWR);
     flock(fd, LOCK_EX);
     (void)!write(ready[1], "r", 1);
     pause();
@@ -117,6 +125,8 @@ TEST(AtomicFile, StaleTemporaryFilesOfOurPatternOnlyAreRemoved) {
 
   EXPECT_EQ(RemoveStaleTemporaryFiles(folder.Path()), 2);
   std::vector<std::string> sorted = kept;
+  sorted.erase(std::find(sorted.begin(), sorted.end(), ".shrinkwell-tmp-dirDEFGHIJKL"));
+  sorted.push_back(".shrinkwell-tmp-dirDEFGHIJKL");
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(Entries(folder), sorted);
 
@@ -124,10 +134,128 @@ TEST(AtomicFile, StaleTemporaryFilesOfOurPatternOnlyAreRemoved) {
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   EXPECT_EQ(RemoveStaleTemporaryFiles(folder.Path()), 1);
-  EXPECT_FALSE(std::filesystem::exists(folder.File("held.ini.swtmp-Qw3rty")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File(".shrinkwell-tmp-heldEFGHIJKL")));
   EXPECT_EQ(RemoveStaleTemporaryFiles(folder.File("missing")), 0);
   close(ready[0]);
   close(ready[1]);
+}
+
+// The temporary name is of one length whatever the target's: a target may take the file
+// system's whole name length.
+TEST(AtomicFile, TargetNamesUpToTheFileSystemsLimitWork) {
+  test::TempFolder folder;
+  std::vector<std::string> temporaries;
+  SetTemporaryCreatedHook([&](const std::string& path) { temporaries.push_back(path); });
+  for (const std::size_t length : {1u, 200u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 1, 'n') + "x";
+    std::string reason;
+    EXPECT_TRUE(ReplaceFileContent(folder.File(name), "bytes", reason)) << reason;
+    EXPECT_EQ(folder.Read(name), "bytes");
+  }
+  SetTemporaryCreatedHook({});
+  ASSERT_EQ(temporaries.size(), 3u);
+  for (const std::string& path : temporaries) {
+    EXPECT_EQ(path.rfind(folder.Path(), 0), 0u) << path;
+    EXPECT_TRUE(IsTemporaryName(path.substr(folder.Path().size()))) << path;
+  }
+  EXPECT_NE(temporaries[0], temporaries[1]);
+}
+
+// Another program's cleaner in the moment between creating the temporary file and locking
+// it: the file looks stale and goes. The write notices and uses another file.
+TEST(AtomicFile, ACleanerBeforeTheLockCostsNothing) {
+  test::TempFolder folder;
+  folder.Write("a.ini", "old");
+  int cleaned = 0, created = 0;
+  SetTemporaryCreatedHook([&](const std::string& path) {
+    ++created;
+    // The cleaner of a second process: a lock of its own open file and the unlink.
+    if (created == 1) cleaned = RemoveStaleTemporaryFiles(folder.Path());
+    EXPECT_TRUE(created > 1 || !std::filesystem::exists(path));
+  });
+  std::string reason;
+  const bool written = ReplaceFileContent(folder.File("a.ini"), "new", reason);
+  SetTemporaryCreatedHook({});
+  EXPECT_TRUE(written) << reason;
+  EXPECT_EQ(cleaned, 1);
+  EXPECT_EQ(created, 2);
+  EXPECT_EQ(folder.Read("a.ini"), "new");
+  EXPECT_EQ(Entries(folder), std::vector<std::string>{"a.ini"});
+
+}
+
+
+// Another process holds the folder's lock until the returned descriptor of the pipe to it is
+// closed.
+struct THeldFolder {
+  explicit THeldFolder(const std::string& folder) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    holder = fork();
+    if (holder == 0) {
+      const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      flock(fd, LOCK_EX);
+      (void)!write(ready[1], "r", 1);
+      char c;
+      (void)!read(release[0], &c, 1);
+      _exit(0);
+    }
+    char c;
+    held = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~THeldFolder() {
+    (void)!write(release[1], "x", 1);
+    waitpid(holder, nullptr, 0);
+    close(release[0]);
+    close(release[1]);
+  }
+  pid_t holder = -1;
+  int release[2] = {-1, -1};
+  bool held = false;
+};
+
+std::string LockFailure(const std::string& path) {
+  try {
+    const TFolderLock lock(path);
+  } catch (const ReportedError& e) {
+    return std::string("told before: ") + e.what();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "locked";
+}
+
+bool gCancelLockWait = false;
+
+// A holder that never lets go: the wait ends after its time or at a termination signal,
+// naming the folder; once it gave up, the process does not wait again.
+TEST(FolderLock, AWaitEndsAfterItsTimeOrAtASignal) {
+  test::TempFolder folder;
+  const std::string settings = folder.File("Shrinkwell.ini");
+  ASSERT_EQ(LockFailure(settings), "locked");
+  SetFolderLockWaitForTests(200);
+  {
+    const THeldFolder held(folder.Path());
+    ASSERT_TRUE(held.held);
+    const std::string message = "The settings folder \"" + folder.Path() +
+                                "\" is locked by another running program";
+    EXPECT_EQ(LockFailure(settings), message + "; gave up after waiting 1 s");
+    EXPECT_EQ(LockFailure(settings), "told before: " + message + "; gave up after waiting 1 s");
+
+    SetFolderLockWaitForTests(600 * 1000);  // longer than the test may take
+    SetFolderLockCancel([] { return gCancelLockWait; });
+    gCancelLockWait = true;
+    EXPECT_EQ(LockFailure(settings), message + "; stopped while waiting for it");
+  }
+  // Free again: the lock is taken, also after a give-up.
+  EXPECT_EQ(LockFailure(settings), "locked");
+  SetFolderLockCancel(nullptr);
+  gCancelLockWait = false;
+  SetFolderLockWaitForTests(kFolderLockWaitSeconds * 1000);
+  EXPECT_EQ(LockFailure(settings), "locked");
 }
 
 }  // namespace

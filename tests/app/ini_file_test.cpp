@@ -234,5 +234,72 @@ TEST(IniFile, WriteFailureKeepsTheFileAndGivesTheSystemsReason) {
   EXPECT_TRUE(TIniFile::AnyWriteFailed());
 }
 
+// Files written, counted by their temporary files.
+struct TWriteCounter {
+  TWriteCounter() {
+    SetTemporaryCreatedHook([this](const std::string&) { ++writes; });
+  }
+  ~TWriteCounter() { SetTemporaryCreatedHook({}); }
+  int writes = 0;
+};
+
+// A save of several keys is one write, under one lock, merged with what another program
+// wrote before it; a write that changes nothing writes nothing.
+TEST(IniFile, AnUpdateWritesOnce) {
+  test::TempFolder folder;
+  folder.Write("s.ini", "[Main]\nA=1\n");
+  TIniFile ini(folder.File("s.ini"));
+  folder.Write("s.ini", "[Main]\nA=1\nOther=7\n");  // another program, after our read
+  {
+    const TWriteCounter counter;
+    TIniUpdate update(ini);
+    ini.WriteInteger("Main", "A", 2);
+    ini.WriteString("Main", "B", "x");
+    {
+      TIniUpdate inner(ini);  // joins the outer one
+      ini.WriteBool("Frame", "C", true);
+      inner.Commit();
+    }
+    EXPECT_EQ(counter.writes, 0);
+    EXPECT_EQ(folder.Read("s.ini"), "[Main]\nA=1\nOther=7\n");
+    update.Commit();
+    EXPECT_EQ(counter.writes, 1);
+  }
+  EXPECT_EQ(folder.Read("s.ini"), "[Main]\nA=2\nOther=7\nB=x\n\n[Frame]\nC=1\n");
+
+  // The same values again: nothing to write, in an update or without one.
+  {
+    const TWriteCounter counter;
+    TIniFile again(folder.File("s.ini"));
+    TIniUpdate update(again);
+    again.WriteInteger("Main", "A", 2);
+    update.Commit();
+    again.WriteString("Main", "B", "x");
+    EXPECT_EQ(counter.writes, 0);
+  }
+
+  // An update left without Commit (an error on the way) writes nothing.
+  {
+    const TWriteCounter counter;
+    TIniFile dropped(folder.File("s.ini"));
+    {
+      TIniUpdate update(dropped);
+      dropped.WriteInteger("Main", "A", 3);
+    }
+    EXPECT_EQ(counter.writes, 0);
+    EXPECT_EQ(TIniFile(folder.File("s.ini")).ReadInteger("Main", "A", 0), 2);
+  }
+}
+
+TEST(IniFile, AnUpdateOfAFileThatCannotBeReadIsRefused) {
+  test::TempFolder folder;
+  std::filesystem::create_directories(folder.File("dir.ini"));
+  TIniFile ini(folder.File("dir.ini"));
+  TIniUpdate update(ini);
+  ini.WriteInteger("Main", "A", 1);
+  EXPECT_THROW(update.Commit(), Error);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.ini")));
+}
+
 }  // namespace
 }  // namespace sw

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "../test_folder.h"
 
 namespace sw {
@@ -36,6 +38,66 @@ TEST(SettingsName, Resolution) {
     for (const auto& [name, text] : c.files) folder.Write(name, text);
     EXPECT_EQ(ResolveSettingName(folder.Path(), c.params), c.expected);
   }
+}
+
+// Settings are written where the file in force lies: one outside the settings folder, by a
+// path or through a link, is not taken, and the user is told; so is a mistyped /Ini.
+TEST(SettingsName, StaysInsideTheSettingsFolder) {
+  namespace fs = std::filesystem;
+  test::TempFolder outer;
+  outer.Write("x/target.ini", "[Main]\n");
+  outer.Write("settings/inside.ini", "");
+  outer.Write("settings/sub/deeper.ini", "");
+  fs::create_symlink(outer.File("x/target.ini"), outer.File("settings/link.ini"));
+  fs::create_symlink(outer.File("x"), outer.File("settings/linkfolder"));
+  fs::create_symlink(outer.File("settings/inside.ini"), outer.File("settings/own.ini"));
+  fs::create_symlink(outer.File("x/none.ini"), outer.File("settings/dangling.ini"));
+  const std::string folder = outer.File("settings/");
+  const std::string outside = "\" lies outside the settings folder \"" + folder +
+                              "\"; Shrinkwell.ini is used instead.";
+  struct Case {
+    const char* name;
+    std::string master;  // the "Setting" stored in Shrinkwell.ini; "" for no master file
+    std::vector<std::string> params;
+    std::string expected;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"/Ini inside", "", {"/Ini=inside.ini"}, "inside.ini", ""},
+      {"/Ini in a sub-folder", "", {"/Ini=sub/deeper.ini"}, "sub/deeper.ini", ""},
+      {"/Ini by a link to a file inside", "", {"/Ini=own.ini"}, "own.ini", ""},
+      {"/Ini leading out", "", {"/Ini=../x/target.ini"}, "Shrinkwell.ini",
+       "The settings file \"../x/target.ini" + outside},
+      {"/Ini by a link to a file outside", "", {"/Ini=link.ini"}, "Shrinkwell.ini",
+       "The settings file \"link.ini" + outside},
+      {"/Ini through a linked folder", "", {"/Ini=linkfolder/target.ini"}, "Shrinkwell.ini",
+       "The settings file \"linkfolder/target.ini" + outside},
+      {"/Ini mistyped", "", {"/Ini=insdie.ini"}, "Shrinkwell.ini",
+       "The settings file \"insdie.ini\" given by /Ini does not exist in the settings folder \"" +
+           folder + "\"; Shrinkwell.ini is used instead."},
+      {"stored choice leading out", "../x/target.ini", {}, "Shrinkwell.ini",
+       "The settings file \"../x/target.ini" + outside},
+      {"stored link to a file outside", "link.ini", {}, "Shrinkwell.ini",
+       "The settings file \"link.ini" + outside},
+      {"stored choice inside", "inside.ini", {}, "inside.ini", ""},
+      {"stored choice deleted since", "gone.ini", {}, "Shrinkwell.ini", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder + "Shrinkwell.ini");
+    if (!c.master.empty()) outer.Write("settings/Shrinkwell.ini", "[Main]\nSetting=" + c.master + "\n");
+    std::vector<std::string> notes;
+    EXPECT_EQ(ResolveSettingName(folder, c.params, &notes), c.expected);
+    EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+  }
+  EXPECT_FALSE(InsideSettingsFolder(folder, "dangling.ini"));
+  EXPECT_TRUE(InsideSettingsFolder(folder, "new.ini"));
+  EXPECT_FALSE(InsideSettingsFolder(folder, "linkfolder/new.ini"));
+  EXPECT_FALSE(InsideSettingsFolder(folder, outer.File("settings/inside.ini")));
+
+  // "Save as" onto a link that leads out writes nothing there.
+  CopySettingsFile(folder + "inside.ini", "link.ini");
+  EXPECT_EQ(outer.Read("x/target.ini"), "[Main]\n");
 }
 
 TEST(SettingsName, CopySettingsFile) {

@@ -151,10 +151,12 @@ TEST(SafeCopy, FullFileSystemLeavesTheEarlierFile) {
 
 TEST(SafeCopy, CrashedRunsTemporaryFilesGoWhenTheFolderIsUsedAgain) {
   test::TempFolder folder;
-  folder.Write("out/dest.jpg.swtmp-aB3dE9", "left by a crash");
+  folder.Write("out/.shrinkwell-tmp-aB3dE9aB3dE9", "left by a crash");
   folder.Write("out/notes.txt.swtmp-aB3dE", "not ours");
+  folder.Write("out/holiday.swtmp-2024ab", "not ours either");
   ASSERT_TRUE(WriteReplacing(Q(folder.File("out/new.jpg")), "jpeg"));
-  EXPECT_EQ(Entries(folder, "out"), QStringList({"new.jpg", "notes.txt.swtmp-aB3dE"}));
+  EXPECT_EQ(Entries(folder, "out"),
+            QStringList({"holiday.swtmp-2024ab", "new.jpg", "notes.txt.swtmp-aB3dE"}));
 }
 
 TEST(SafeCopy, SameFileFollowsLinks) {

@@ -583,12 +583,14 @@ TEST_F(BatchProgramTest, FailedSettingsSaveGivesStatusOne) {
 // Temporary files that a killed run left beside the settings go at the next start; files
 // that merely look similar stay.
 TEST_F(BatchProgramTest, TemporaryFilesOfAKilledRunAreRemovedAtTheNextStart) {
-  folder.Write("Shrinkwell.ini.swtmp-Zq81xA", "[Main]\n");
+  folder.Write(".shrinkwell-tmp-Zq81xAZq81xA", "[Main]\n");
   folder.Write("Shrinkwell.ini.backup", "mine");
+  folder.Write("Shrinkwell.ini.swtmp-Zq81xA", "mine too");
   ASSERT_TRUE(Run({}));
   EXPECT_EQ(exitCode, 0) << errors;
-  EXPECT_FALSE(std::filesystem::exists(folder.File("Shrinkwell.ini.swtmp-Zq81xA")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File(".shrinkwell-tmp-Zq81xAZq81xA")));
   EXPECT_EQ(folder.Read("Shrinkwell.ini.backup"), "mine");
+  EXPECT_EQ(folder.Read("Shrinkwell.ini.swtmp-Zq81xA"), "mine too");
 }
 
 }  // namespace

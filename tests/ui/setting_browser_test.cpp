@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "../test_folder.h"
+#include "../write_limit.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
 #include "app/ini_file.h"
@@ -348,22 +349,43 @@ TEST_F(SettingBrowserTest, DamagedFilesSwitchToDefaults) {
 }
 
 TEST_F(SettingBrowserTest, FailedSaveKeepsTheCurrentFileMarked) {
-  if (!std::filesystem::exists("/proc/version")) GTEST_SKIP() << "no /proc";
-  // A settings file whose folder takes no new files: the save before the switch fails.
-  std::filesystem::create_symlink("/proc/version", folder.File("a.ini"));
+  folder.Write("a.ini", "[Main]\n");
   folder.Write("b.ini", "[Main]\nResizeWidth=321\n");
   QStringList reports;
   SetErrorReporter([&](const QString& text) { reports << text; });
   auto form = Start("a.ini");
   TfrmSettingBrowser* browser = form->SettingBrowser();
-  browser->lvSettings->setCurrentItem(Entry(browser, "b.ini"));
+  {
+    // A disk that takes no more bytes, for root as well: the save before the switch fails.
+    const test::TWriteLimit full(1);
+    browser->lvSettings->setCurrentItem(Entry(browser, "b.ini"));
+  }
   EXPECT_EQ(form->Ressource()->SettingName, "a.ini");
   EXPECT_NE(form->dfWidth->AsInteger(), 321);
   ASSERT_EQ(reports.size(), 1);
   EXPECT_TRUE(reports[0].contains("a.ini")) << reports[0].toStdString();
   QCoreApplication::processEvents();
   EXPECT_EQ(Selected(browser), "a.ini");
-  form->Ressource()->SettingName = "b.ini";  // the exit sequence saves somewhere writable
+}
+
+// An entry that is a link to a file outside the settings folder is never made the file in
+// force: every later write would go there.
+TEST_F(SettingBrowserTest, ALinkLeadingOutOfTheFolderIsNotTaken) {
+  test::TempFolder elsewhere;
+  elsewhere.Write("target.ini", "[Main]\nResizeWidth=321\n");
+  folder.Write("a.ini", "[Main]\n");
+  std::filesystem::create_symlink(elsewhere.File("target.ini"), folder.File("link.ini"));
+  QStringList reports;
+  SetErrorReporter([&](const QString& text) { reports << text; });
+  auto form = Start("a.ini");
+  TfrmSettingBrowser* browser = form->SettingBrowser();
+  browser->lvSettings->setCurrentItem(Entry(browser, "link.ini"));
+  EXPECT_EQ(form->Ressource()->SettingName, "Shrinkwell.ini");
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_TRUE(reports[0].contains("\"link.ini\" lies outside the settings folder"))
+      << reports[0].toStdString();
+  form.reset();  // the exit sequence saves
+  EXPECT_EQ(elsewhere.Read("target.ini"), "[Main]\nResizeWidth=321\n");
 }
 
 TEST_F(SettingBrowserTest, TranslatesItsColumnThroughTheHiddenList) {

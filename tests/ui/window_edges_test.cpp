@@ -85,6 +85,22 @@ TEST_F(WindowEdges, FoldersAddEveryPictureBelowThem) {
   EXPECT_EQ(f.Files(), expected + QStringList{Path("other/e.jpg")});
 }
 
+// What a folder scan passes over for a fault is listed with its reason in the result column;
+// the fixed destination folder inside the added folder is left out.
+TEST_F(WindowEdges, FoldersNamePassedOverEntriesInTheResultColumn) {
+  folder.Write("Shrinkwell.ini", "[Destination]\nDirSource=0\nDirFixed=1\nDestDir=" +
+                                     folder.File("Urlaub/web") + "\n");
+  TForm1& f = Start();
+  for (const char* name : {"Urlaub/a.jpg", "Urlaub/web/comp_a.jpg"}) folder.Write(name, "");
+  std::filesystem::create_symlink(Path("Urlaub/gone.jpg").toStdString(),
+                                  Path("Urlaub/broken.jpg").toStdString());
+  f.AddFiles({Path("Urlaub")});
+  EXPECT_EQ(f.Files(), (QStringList{Path("Urlaub/a.jpg"), Path("Urlaub/broken.jpg")}));
+  EXPECT_EQ(f.lvFiles->topLevelItem(0)->text(kResultColumn), "");
+  EXPECT_EQ(f.lvFiles->topLevelItem(1)->text(kResultColumn),
+            "is a link that leads nowhere (No such file or directory)");
+}
+
 TEST_F(WindowEdges, DropsOfOtherDataAddNothing) {
   TForm1& f = Start();
   EXPECT_FALSE(DropUriList(*f.lvFiles, "https://example.org/a.jpg\r\n"));
