@@ -79,7 +79,9 @@ run_one() {
   local corpus="$root/$name" findings="fuzz/findings/$name" log="$root/$name.log"
   mkdir -p "$corpus" "$findings"
   local before after seeds=() stamp="$root/.$name.start"
-  before=$(find "$findings" -type f | wc -l)
+  # Slow units are reported by wall time, which a niced run on a busy machine stretches:
+  # listed, but only crashes, leaks, time-outs and memory exhaustion count as findings.
+  before=$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)
   touch "$stamp"
   for dir in "fuzz/corpus/$name" "tests/data/regress/$name"; do
     [[ -d "$dir" ]] && seeds+=("$dir")
@@ -87,8 +89,8 @@ run_one() {
   local TIMEFORMAT='%U %S' cpu
   cpu=$( { time "build-fuzz/fuzz/${name}_fuzzer" "$corpus" "${seeds[@]}" \
       -max_total_time="$time" -max_len=1048576 -rss_limit_mb=4096 -timeout=30 \
-      -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 ; } 2>&1 )
-  after=$(find "$findings" -type f | wc -l)
+      -report_slow_units=30 -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 ; } 2>&1 )
+  after=$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)
   local execs cov ft
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   read -r cov ft < <(sed -n 's/.* cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' "$log" | tail -1)
@@ -100,7 +102,7 @@ run_one() {
     "${execs:-0}" "${cov:-0}" "${ft:-0}" "$found"
   if ((found)); then
     status=1
-    find "$findings" -type f -newer "$stamp" | head -5 | sed 's/^/   /'
+    find "$findings" -type f ! -name 'slow-unit-*' -newer "$stamp" | head -5 | sed 's/^/   /'
     grep -m1 -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$log" | sed 's/^/   /'
   fi
 }
