@@ -153,7 +153,7 @@ void BM_Job(benchmark::State& state) {
     auto t = Clock::now();
     double cpu = CpuSeconds();
     const JobResult result = RunJob(photo.file, settings);
-    benchmark::DoNotOptimize(result.jpeg.data());
+    benchmark::DoNotOptimize(result.bytes.data());
     const double wall = Since(t);
     jobWall += wall;
     jobCpu += CpuSeconds() - cpu;

@@ -228,7 +228,7 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   if (r.destination.isEmpty()) return;
   PrepareDestinationFolder(destinations.Folder(source), r.destination);
   QString why;
-  if (!WriteReplacing(job.jpeg, r.destination, &why)) {
+  if (!WriteReplacing(job.bytes, r.destination, &why)) {
     r.status = BatchFileResult::Status::Failed;
     r.reason = QString("\"%1\": cannot be written: %2").arg(r.destination, why);
     return;

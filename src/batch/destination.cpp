@@ -112,7 +112,7 @@ QString DestinationFolder(const DestinationOptions& o, const QString& source) {
 }
 
 QString DestinationPath(const DestinationOptions& o, const QString& source, int& counter,
-                        const QString& subFolder) {
+                        const QString& subFolder, OutputFormat format) {
   QString folder = DestinationFolder(o, source);
   if (o.dirFixed && !o.dirSource && o.keepFolders) {
     // The sub-folder comes from a folder listing; one that could climb out is not used.
@@ -134,7 +134,7 @@ QString DestinationPath(const DestinationOptions& o, const QString& source, int&
   const auto lastSlash = name.lastIndexOf('/');
   const auto dot = name.lastIndexOf('.');
   if (dot > lastSlash) name.truncate(dot);
-  name += ".jpg";
+  name += OutputExtension(format);
   // Prefix, suffix and pattern may name sub-folders, but never a way out of the folder.
   const auto refuse = [&](const char* what) {
     throw Error("\"" + FileNameBytes(source) + "\": the output name \"" + FileNameBytes(name) +

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "pipeline/processing/output_format.h"
+
 namespace sw {
 
 class TIniFile;
@@ -36,13 +38,15 @@ struct DestinationOptions {
 QString DestinationFolder(const DestinationOptions& options, const QString& source);
 
 // The destination path for a source, before the existence check: folder, name by prefix and
-// suffix or by counter (which advances counter), extension replaced by ".jpg". subFolder is the
+// suffix or by counter (which advances counter), extension replaced by the format's (".jpg",
+// ".webp", ".avif"). subFolder is the
 // source's folder relative to the folder it was added with ("2024/June/", "" for none); with
 // keepFolders and a fixed folder it is placed below that folder. The name may hold
 // sub-folders; one that is absolute or holds a ".." part throws sw::Error naming the source
 // and the name, as does a missing folder (see DestinationFolder).
 QString DestinationPath(const DestinationOptions& options, const QString& source, int& counter,
-                        const QString& subFolder = QString());
+                        const QString& subFolder = QString(),
+                        OutputFormat format = OutputFormat::Jpeg);
 
 // The name the counter pattern gives: the digits of counter, padded or cut to as many digits
 // as the pattern has "#", stand where the first "#" stood; the other "#" are dropped.

@@ -8,11 +8,13 @@
 #include "decorations/text_layer.h"
 #include "pipeline/colour/colour_profile.h"
 #include "pipeline/formats/file_bytes.h"
+#include "pipeline/formats/heif_reader.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_lib.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/picture_colour.h"
+#include "pipeline/formats/webp_reader.h"
 #include "pipeline/processing/compress.h"
 #include "pipeline/processing/prepare.h"
 #include "pipeline/processing/resample.h"
@@ -78,7 +80,8 @@ std::string OverLimitWarning(const std::string& source, std::int64_t bytes, int 
 // keeps its size, and a size limit says what fits.
 bool MayKeepAsIs(const JobSettings& s) {
   const MainSettings& m = s.main;
-  return m.keepFitting && m.reduce && m.reduceToKB > 0 && !m.frame && !m.text &&
+  return m.keepFitting && m.format == OutputFormat::Jpeg && m.reduce && m.reduceToKB > 0 &&
+         !m.frame && !m.text &&
          m.sharpen == 0 && m.exif && m.metadataKeep == MetadataKeep::All;
 }
 
@@ -101,6 +104,22 @@ bool KeepsAsIs(const std::string& source, const std::vector<std::uint8_t>& bytes
   if (profile.cmyk) return false;
   const TSrgbRows rows = PrepareSrgbRows(profile.data.data(), profile.data.size());
   return rows.problem.empty() && !rows.convert;
+}
+
+// The preview shows the file as a viewer would decode it.
+void DecodeResult(const std::vector<std::uint8_t>& file, OutputFormat format,
+                  const std::string& source, TBitmap32& shown) {
+  switch (format) {
+    case OutputFormat::Webp:
+      ReadWebpMemory(file.data(), file.size(), source, shown);
+      break;
+    case OutputFormat::Avif:
+      ReadHeifMemory(file.data(), file.size(), source, shown);
+      break;
+    case OutputFormat::Jpeg:
+      ReadJpegMemory(file.data(), file.size(), source, shown);
+      break;
+  }
 }
 
 }  // namespace
@@ -151,7 +170,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   if (mayKeep && result.warnings.empty() && KeepsAsIs(source, original, loaded, plan)) {
     result.kept = true;
     result.frameSizes = widths.Last();
-    result.jpeg = std::move(original);
+    result.bytes = std::move(original);
     result.width = loaded.width;
     result.height = loaded.height;
     if (kind == JobKind::Preview) {
@@ -170,6 +189,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   options.limit = {s.main.reduce, s.main.reduceToKB, s.fixedQuality};
   options.retainExif = s.main.exif;
   options.internalJpeg = s.main.internalJpeg;
+  options.format = s.main.format;
   const bool mayDownscale = s.main.downscale && options.limit.Applies();
   TBitmap32 prepared;  // without decorations, for scaling down
   if (mayDownscale) prepared = canvas;
@@ -207,7 +227,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
     }
   }
   result.quality = compressed.quality;
-  result.jpeg = std::move(compressed.bytes);
+  result.bytes = std::move(compressed.bytes);
   result.fits = !options.limit.Applies() || options.limit.Fits(result.Size());
   if (!result.fits) {
     result.warnings.push_back(OverLimitWarning(source, result.Size(), result.quality));
@@ -215,7 +235,7 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
   result.width = canvas.Width();
   result.height = canvas.Height();
   if (kind == JobKind::Preview) {
-    ReadJpegMemory(result.jpeg.data(), result.jpeg.size(), source, result.shown);
+    DecodeResult(result.bytes, s.main.format, source, result.shown);
     result.canvas = std::move(canvas);
   }
   return result;

@@ -34,7 +34,7 @@ struct JobResult {
   bool loaded = false;     // a picture came out of the file
   int sourceWidth = 0;     // the picture upright, as stored in the file (before any shrinking)
   int sourceHeight = 0;
-  std::vector<std::uint8_t> jpeg;  // the finished file
+  std::vector<std::uint8_t> bytes;  // the finished file, in the format of the settings
   int quality = 0;
   int width = 0;  // of the encoded picture
   int height = 0;
@@ -45,7 +45,7 @@ struct JobResult {
   // The picture was made smaller than planned so that it meets the limit at the minimum
   // quality ("Downscale"); width and height are its final size.
   bool downscaled = false;
-  // "KeepFitting": jpeg holds the source file itself, byte for byte, and quality is 0.
+  // "KeepFitting": bytes holds the source file itself, byte for byte, and quality is 0.
   bool kept = false;
   std::vector<std::string> warnings;  // what the user should know about this file
   FrameSizes frameSizes;  // the frame widths the picture got (the next lastFrameSizes)
@@ -54,13 +54,14 @@ struct JobResult {
   TBitmap32 canvas;
   TBitmap32 shown;
 
-  std::int64_t Size() const { return static_cast<std::int64_t>(jpeg.size()); }
+  std::int64_t Size() const { return static_cast<std::int64_t>(bytes.size()); }
 };
 
 // Called after every encoding step of the search with the size and quality, for the labels.
 using JobStepObserver = std::function<void(std::int64_t size, int quality)>;
 
-// Turns one picture file into JPEG bytes: loading (shrunk on load where the fit allows),
+// Turns one picture file into the bytes of a JPEG, WebP or AVIF file (MainSettings::format):
+// loading (shrunk on load where the fit allows),
 // turning upright, resize with Lanczos, sharpen, frame and text, and the search for the
 // highest quality under the size limit (or the fixed quality). With "Downscale" on, a picture
 // that would need a quality below the minimum is scaled down from the prepared picture in

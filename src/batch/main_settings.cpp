@@ -47,6 +47,8 @@ void MainSettings::Load(const TIniFile& ini) {
   metadataKeep =
       ParseMetadataKeep(ini.ReadString(kSection, "MetadataKeep", "")).value_or(d.metadataKeep);
   keepFitting = ini.ReadBool(kSection, "KeepFitting", d.keepFitting);
+  format = d.format;
+  OutputFormatByName(ini.ReadString(kSection, "Format", ""), format);
 }
 
 void MainSettings::Save(TIniFile& ini) const {
@@ -66,6 +68,7 @@ void MainSettings::Save(TIniFile& ini) const {
   WriteTextIfKept(ini, "MetadataKeep", MetadataKeepName(metadataKeep),
                   MetadataKeepName(d.metadataKeep));
   WriteIfKept(ini, "KeepFitting", keepFitting ? 1 : 0, d.keepFitting ? 1 : 0);
+  WriteTextIfKept(ini, "Format", OutputFormatName(format), OutputFormatName(d.format));
 }
 
 }  // namespace sw

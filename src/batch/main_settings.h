@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/formats/metadata_filter.h"
+#include "pipeline/processing/output_format.h"
 
 namespace sw {
 
@@ -30,6 +31,9 @@ struct MainSettings {
   // "KeepFitting": a JPEG that already fits the size limit and that the job would not change
   // otherwise is written as it is (RunJob says when). Written like "Downscale".
   bool keepFitting = false;
+  // "Format": jpeg, webp or avif; an unknown value reads as the default. Written only once it
+  // differs from the default or stands in the file.
+  OutputFormat format = OutputFormat::Jpeg;
   // "Threads": worker threads of a batch run, 0 for one per processor. Read only: the program
   // never writes it, so files without it stay as they are.
   int threads = 0;

@@ -299,15 +299,15 @@ void TfrmConvertOpt::SaveDestinationSettings() {
 }
 
 QString TfrmConvertOpt::TakeNumberedPath(const DestinationOptions& options, const QString& source,
-                                         const QString& subFolder) {
-  if (frmRessource == nullptr) return DestinationPath(options, source, Counter, subFolder);
+                                         const QString& subFolder, OutputFormat format) {
+  if (frmRessource == nullptr) return DestinationPath(options, source, Counter, subFolder, format);
   // The number is taken from the settings file and the next one stored there under a lock,
   // so that runs at once never take the same number and a killed run loses none.
   const std::string file = frmRessource->GetSettingsFileName().toStdString();
   const TFolderLock lock(file);
   TIniFile ini(file);
   if (Counter == storedCounter_) Counter = ini.ReadInteger("Destination", "StartCounting", Counter);
-  const QString path = DestinationPath(options, source, Counter, subFolder);
+  const QString path = DestinationPath(options, source, Counter, subFolder, format);
   try {
     ini.WriteInteger("Destination", "StartCounting", Counter);
   } catch (const Error&) {
@@ -317,11 +317,12 @@ QString TfrmConvertOpt::TakeNumberedPath(const DestinationOptions& options, cons
   return path;
 }
 
-QString TfrmConvertOpt::BuildDestinationName(const QString& source, const QString& subFolder) {
+QString TfrmConvertOpt::BuildDestinationName(const QString& source, const QString& subFolder,
+                                             OutputFormat format) {
   const DestinationOptions options = Options();
   const QString path = options.nameCounter
-                           ? TakeNumberedPath(options, source, subFolder)
-                           : DestinationPath(options, source, Counter, subFolder);
+                           ? TakeNumberedPath(options, source, subFolder, format)
+                           : DestinationPath(options, source, Counter, subFolder, format);
   dfCountStart->SetValue(Counter);
   // A name that reaches the source itself would overwrite the picture being converted.
   if (SameFile(path, source)) {

@@ -39,8 +39,10 @@ class TfrmConvertOpt : public QDialog {
   // The destination path for a source path, or "" when the file is to be skipped. Advances
   // Counter in counter mode (also for a file then skipped), may ask the existing-file question,
   // and shows Counter in "Start counting at:".
-  // subFolder: the source's folder below the folder it was added with (see DestinationPath).
-  QString BuildDestinationName(const QString& source, const QString& subFolder = QString());
+  // subFolder: the source's folder below the folder it was added with (see DestinationPath);
+  // format gives the extension.
+  QString BuildDestinationName(const QString& source, const QString& subFolder = QString(),
+                               OutputFormat format = OutputFormat::Jpeg);
   // Gives dest the source's modification time (even second) when "Keep file date" is on.
   void ApplyFileDate(const QString& source, const QString& dest);
   // The start steps of "Start Convertion" without closing: the run starts afresh.
@@ -95,7 +97,7 @@ class TfrmConvertOpt : public QDialog {
   int storedCounter_ = 0;
   // DestinationPath in counter mode with the settings file's number, stored at once.
   QString TakeNumberedPath(const DestinationOptions& options, const QString& source,
-                           const QString& subFolder);
+                           const QString& subFolder, OutputFormat format);
   QWidget* CreateDestinationPanel();
   QWidget* CreateFilenamePanel();
   QWidget* CreateOptionsPanel();

@@ -55,14 +55,15 @@ class TActionOff {
 // list held it when the run started.
 class TWindowDestinations : public TBatchDestinations {
  public:
-  TWindowDestinations(TfrmConvertOpt& options, const QTreeWidget& list) : options_(options) {
+  TWindowDestinations(TfrmConvertOpt& options, const QTreeWidget& list, OutputFormat format)
+      : options_(options), format_(format) {
     for (int i = 0; i < list.topLevelItemCount(); ++i) {
       const QTreeWidgetItem* item = list.topLevelItem(i);
       subFolders_.insert(item->text(0), item->data(0, kSubFolderRole).toString());
     }
   }
   QString Name(const QString& source, QString&) override {
-    return options_.BuildDestinationName(source, subFolders_.value(source));
+    return options_.BuildDestinationName(source, subFolders_.value(source), format_);
   }
   QString Folder(const QString& source) override {
     return DestinationFolder(options_.Options(), source);
@@ -73,6 +74,7 @@ class TWindowDestinations : public TBatchDestinations {
 
  private:
   TfrmConvertOpt& options_;
+  OutputFormat format_;
   QHash<QString, QString> subFolders_;
 };
 
@@ -258,7 +260,7 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   if (!files.isEmpty()) DestinationFolder(options.Options(), files.first());
   const JobSettings settings = ReadJobSettings();
   TBatchRun run(files, settings, settings.main.threads);
-  TWindowDestinations destinations(options, *lvFiles);
+  TWindowDestinations destinations(options, *lvFiles, settings.main.format);
   const bool unattended = frmRessource_->GetParam("/Auto") == "1";
   const TRunTexts texts = RunTexts();
   TWindowListener listener(*this, run, texts, unattended);

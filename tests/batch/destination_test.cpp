@@ -62,6 +62,29 @@ TEST(Destination, Names) {
   }
 }
 
+// The output format gives the extension, in every naming mode; the source's extension goes.
+TEST(Destination, NamesTakeTheExtensionOfTheFormat) {
+  struct Case {
+    OutputFormat format;
+    DestinationOptions options;
+    QString source;
+    QString expected;
+  };
+  const Case cases[] = {
+      {OutputFormat::Jpeg, {}, "/p/IMG_1.JPG", "/p/comp_IMG_1.jpg"},
+      {OutputFormat::Webp, {}, "/p/IMG_1.JPG", "/p/comp_IMG_1.webp"},
+      {OutputFormat::Avif, {}, "/p/IMG_1.JPG", "/p/comp_IMG_1.avif"},
+      {OutputFormat::Webp, {}, "/p/a.webp", "/p/comp_a.webp"},
+      {OutputFormat::Avif, Counter("n##"), "/p/a.png", "/p/n05.avif"},
+      {OutputFormat::Webp, Counter("photo.v#"), "/p/a.png", "/p/photo.webp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.toStdString());
+    int counter = 5;
+    EXPECT_EQ(DestinationPath(c.options, c.source, counter, QString(), c.format), c.expected);
+  }
+}
+
 // Names may hold sub-folders but never leave the destination; without a folder nothing is
 // written (it would land at the root of the file system).
 TEST(Destination, NamesThatLeaveTheDestinationAreRefused) {

@@ -71,7 +71,7 @@ TEST(FrameWidths, JobFramesWithTheKeptWidthsWhenNoUnitIsChecked) {
 
   const JobResult batch = RunJob(source, s);
   TBitmap32 decoded;
-  ReadJpegMemory(batch.jpeg.data(), batch.jpeg.size(), "job", decoded);
+  ReadJpegMemory(batch.bytes.data(), batch.bytes.size(), "job", decoded);
   ASSERT_EQ(decoded.Width(), 340);
   for (const auto [x, y] : {std::pair{4, 130}, {336, 130}, {170, 8}, {170, 252}}) {
     EXPECT_TRUE(Red(decoded.Pixel(x, y))) << x << "," << y;

@@ -65,7 +65,7 @@ TEST(JobLimit, OverTheLimitIsReportedAndDownscaleMeetsIt) {
     EXPECT_LT(scaled.width, 4000);
     EXPECT_NEAR(scaled.height * 4.0 / 3.0, scaled.width, 2.0);  // the shape is kept
     TBitmap32 decoded;
-    ReadJpegMemory(scaled.jpeg.data(), scaled.jpeg.size(), source, decoded);
+    ReadJpegMemory(scaled.bytes.data(), scaled.bytes.size(), source, decoded);
     EXPECT_EQ(decoded.Width(), scaled.width);
     EXPECT_EQ(decoded.Height(), scaled.height);
   }
@@ -76,6 +76,48 @@ TEST(JobLimit, OverTheLimitIsReportedAndDownscaleMeetsIt) {
   EXPECT_TRUE(roomy.fits);
   EXPECT_FALSE(roomy.downscaled);
   EXPECT_EQ(roomy.width, 4000);
+}
+
+// Every format meets the limit the same way: a small detailed picture that no quality fits is
+// made smaller until it fits at the minimum quality or better, the file has the format's
+// signature, and the preview decodes it at its size.
+TEST(JobLimit, EveryFormatDownscalesIntoTheLimit) {
+  test::TempFolder folder;
+  const std::string source = folder.File("detailed.jpg");
+  TBitmap32 small(480, 360);
+  small.CopyFrom(0, 0, DetailedPicture());
+  WriteJpegFile(small, source, 92);
+  struct Case {
+    OutputFormat format;
+    std::size_t signatureAt;
+    std::string signature;
+  };
+  const Case cases[] = {
+      {OutputFormat::Jpeg, 0, "\xFF\xD8\xFF"},
+      {OutputFormat::Webp, 8, "WEBP"},
+      {OutputFormat::Avif, 4, "ftypavif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(OutputFormatName(c.format));
+    JobSettings s;
+    s.main.format = c.format;
+    s.main.reduce = true;
+    s.main.reduceToKB = 6;
+    s.main.downscale = true;
+    s.main.downscaleMinQuality = 30;
+    const JobResult result = RunJob(source, s, JobKind::Preview);
+    EXPECT_TRUE(result.fits);
+    EXPECT_TRUE(result.downscaled);
+    EXPECT_LE(result.Size(), 6 * 1024);
+    EXPECT_GE(result.quality, 30);
+    EXPECT_LT(result.width, 480);
+    ASSERT_GT(result.bytes.size(), c.signatureAt + c.signature.size());
+    EXPECT_EQ(std::string(result.bytes.begin() + c.signatureAt,
+                          result.bytes.begin() + c.signatureAt + c.signature.size()),
+              c.signature);
+    EXPECT_EQ(result.shown.Width(), result.width);
+    EXPECT_EQ(result.shown.Height(), result.height);
+  }
 }
 
 }  // namespace

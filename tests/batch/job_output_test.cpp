@@ -71,7 +71,7 @@ TEST_F(JobOutput, TheMetadataChoiceReachesTheFile) {
     s.main.exif = c.exif;
     s.main.metadataKeep = c.keep;
     const JobResult result = RunJob(folder.File("source.jpg"), s);
-    test::WriteBytes(folder.File("out.jpg"), result.jpeg);
+    test::WriteBytes(folder.File("out.jpg"), result.bytes);
     TimgData written;
     EXPECT_EQ(written.ReadMetadata(folder.File("out.jpg")), c.hasExif || c.hasComment);
     EXPECT_EQ(written.HasExifSegment(), c.hasExif);
@@ -159,6 +159,7 @@ TEST_F(JobOutput, KeepFittingCopiesOnlyWhenEveryConditionHolds) {
       {"metadata not kept", plain, [](JobSettings& s) { s.main.exif = false; }, false},
       {"metadata filtered", plain,
        [](JobSettings& s) { s.main.metadataKeep = MetadataKeep::NoLocation; }, false},
+      {"WebP output", plain, [](JobSettings& s) { s.main.format = OutputFormat::Webp; }, false},
       {"an Adobe RGB profile", jpegWith(adobe), none, false},
       {"turned by its orientation", jpegWith({OrientationSegment(6)}), none, false},
       {"mirrored by its orientation", jpegWith({OrientationSegment(2)}), none, false},
@@ -179,7 +180,7 @@ TEST_F(JobOutput, KeepFittingCopiesOnlyWhenEveryConditionHolds) {
       const JobResult result = RunJob(source, s, kind);
       ASSERT_TRUE(result.loaded);
       EXPECT_EQ(result.kept, c.kept);
-      EXPECT_EQ(result.jpeg == c.source, c.kept);
+      EXPECT_EQ(result.bytes == c.source, c.kept);
       EXPECT_EQ(result.quality == 0, c.kept);
       if (c.kept) {
         EXPECT_TRUE(result.fits);

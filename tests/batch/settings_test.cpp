@@ -207,6 +207,46 @@ TEST(Settings, MetadataKeepAndKeepFittingRoundTripWithTheirDefaults) {
   EXPECT_EQ(ini.ReadString("Main", "KeepFitting", ""), "1");
 }
 
+// "Format": read in any letter case, an unknown value as the default; written back when it
+// stood in the file or differs from the default, so that older files stay as they are.
+TEST(Settings, FormatKeyRoundTrips) {
+  struct Case {
+    const char* text;
+    OutputFormat format;
+    const char* saved;  // nullptr: not written
+  };
+  const Case cases[] = {
+      {"", OutputFormat::Jpeg, nullptr},
+      {"Format=webp\n", OutputFormat::Webp, "webp"},
+      {"Format=AVIF\n", OutputFormat::Avif, "avif"},
+      {"Format=jpeg\n", OutputFormat::Jpeg, "jpeg"},
+      {"Format=png\n", OutputFormat::Jpeg, "jpeg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    test::TempFolder folder;
+    folder.Write("s.ini", std::string("[Main]\n") + c.text);
+    TIniFile ini(folder.File("s.ini"));
+    MainSettings s;
+    s.Load(ini);
+    EXPECT_EQ(s.format, c.format);
+    s.Save(ini);
+    EXPECT_EQ(ini.ValueExists("Main", "Format"), c.saved != nullptr);
+    if (c.saved) EXPECT_EQ(ini.ReadString("Main", "Format", ""), c.saved);
+    MainSettings again;
+    again.Load(ini);
+    EXPECT_EQ(again, s);
+  }
+  // A format chosen in a file that never had the key is written.
+  test::TempFolder folder;
+  folder.Write("t.ini", "");
+  TIniFile ini(folder.File("t.ini"));
+  MainSettings s;
+  s.format = OutputFormat::Avif;
+  s.Save(ini);
+  EXPECT_EQ(ini.ReadString("Main", "Format", ""), "avif");
+}
+
 TEST(Settings, ThreadsIsReadButNeverWritten) {
   test::TempFolder folder;
   folder.Write("s.ini", "[Main]\nThreads=3\n");

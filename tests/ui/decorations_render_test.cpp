@@ -105,7 +105,7 @@ class DecorationsRender : public ::testing::Test {
 TEST_F(DecorationsRender, BatchJobPaintsFrameAndTextIntoTheFile) {
   const JobResult job = RunJob(picture_.toStdString(), form_->ReadJobSettings(), JobKind::Batch);
   TBitmap32 decoded;
-  ReadJpegMemory(job.jpeg.data(), job.jpeg.size(), "job", decoded);
+  ReadJpegMemory(job.bytes.data(), job.bytes.size(), "job", decoded);
   ASSERT_EQ(decoded.Width(), 300);
   const QRect band(2, 60, 14, 80), middle(120, 120, 100, 40), text(30, 30, 100, 40);
   EXPECT_EQ(Count(decoded, band, Red), band.width() * band.height());
@@ -146,7 +146,7 @@ TEST_F(DecorationsRender, WithoutUnitTheWidthsOfTheLastPreviewStay) {
   EXPECT_EQ(settings.lastFrameSizes, form_->FrameWidths().Last());
   const JobResult job = RunJob(picture_.toStdString(), settings, JobKind::Batch);
   TBitmap32 decoded;
-  ReadJpegMemory(job.jpeg.data(), job.jpeg.size(), "job", decoded);
+  ReadJpegMemory(job.bytes.data(), job.bytes.size(), "job", decoded);
   const QRect band(2, 60, 14, 80);
   EXPECT_EQ(Count(decoded, band, Red), band.width() * band.height());
 

@@ -396,6 +396,16 @@ std::size_t TimgData::KeptBytes() const {
   return bytes;
 }
 
+std::vector<std::uint8_t> TimgData::ExifBlock() const {
+  if (!IsExifPayload(exif_)) return {};
+  return {exif_.begin() + kTiffStart, exif_.end()};
+}
+
+std::vector<std::uint8_t> TimgData::XmpPacket() const {
+  if (!IsXmpPayload(xmp_)) return {};
+  return {xmp_.begin() + 2 + sizeof kXmpId, xmp_.end()};
+}
+
 std::size_t TimgData::FitBudget(std::size_t maxBytes) {
   if (KeptBytes() > maxBytes && HasThumbnail()) DropThumbnail();
   return KeptBytes();

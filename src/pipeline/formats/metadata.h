@@ -88,6 +88,11 @@ class TimgData {
   // As above, with the compressed data of jpeg.
   void WriteExifJpeg(const TJPEGImage& jpeg, const std::string& fileName, bool adjustSize);
 
+  // The kept EXIF block from its TIFF header on, and the kept XMP packet, as WebP and HEIF
+  // containers carry them; empty when none is kept.
+  std::vector<std::uint8_t> ExifBlock() const;
+  std::vector<std::uint8_t> XmpPacket() const;
+
   bool HasExifSegment() const { return !exif_.empty(); }
   bool HasIptcSegment() const { return !iptc_.empty(); }
   bool HasCommentSegment() const { return !comment_.empty(); }

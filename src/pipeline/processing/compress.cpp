@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_image.h"
 #include "pipeline/formats/metadata.h"
+#include "pipeline/processing/avif_encoder.h"
+#include "pipeline/processing/encode_steps.h"
+#include "pipeline/processing/webp_encoder.h"
 
 namespace sw {
 namespace {
@@ -14,10 +18,6 @@ namespace {
 // Rows of one band of the trial sample: a row of 4:2:0 blocks, so that the sample's blocks
 // are exactly blocks of the picture.
 constexpr int kBandRows = 16;
-// One band of this many goes into the sample; pictures shorter than kSampledFrom bands are
-// tried whole.
-constexpr int kBandsPerSample = 4;
-constexpr int kSampledFrom = 16;
 
 // Where the coded data of a JPEG stream starts: after its first start-of-scan segment; 0 when
 // the stream has none.
@@ -31,26 +31,6 @@ std::size_t CodedDataStart(const std::vector<std::uint8_t>& jpeg) {
   return 0;
 }
 
-// Every kBandsPerSample-th band of kBandRows rows of picture, one under the other; empty for a
-// short picture.
-TBitmap32 TrialSample(const TBitmap32& picture) {
-  TBitmap32 sample;
-  const int bands = (picture.Height() + kBandRows - 1) / kBandRows;
-  if (bands < kSampledFrom) return sample;
-  int rows = 0;
-  for (int band = 0; band < bands; band += kBandsPerSample) {
-    rows += std::min(kBandRows, picture.Height() - band * kBandRows);
-  }
-  sample.SetSizeForOverwrite(picture.Width(), rows);
-  int y = 0;
-  for (int band = 0; band < bands; band += kBandsPerSample) {
-    for (int r = band * kBandRows; r < std::min((band + 1) * kBandRows, picture.Height()); ++r) {
-      std::copy_n(picture.ScanLine(r), picture.Width(), sample.ScanLine(y++));
-    }
-  }
-  return sample;
-}
-
 // The encoding steps of one picture. The final steps keep their files by quality, so that the
 // chosen file is never encoded twice. A trial step of a tall picture encodes a quarter of
 // its rows (every fourth band) with the standard tables, and gives the size of the file with
@@ -58,21 +38,18 @@ TBitmap32 TrialSample(const TBitmap32& picture) {
 // only the prediction of the blocks' average across the bands' seams differs, and the
 // estimate comes within a fraction of a percent of a whole trial encode at a quarter of the
 // cost.
-class TEncoder {
+class TJpegSteps : public TEncodeSteps {
  public:
-  TEncoder(const TBitmap32& picture, TimgData& metadata, bool retain, bool internalJpeg)
+  TJpegSteps(const TBitmap32& picture, const TimgData& metadata, bool retain, bool internalJpeg)
       : picture_(picture), metadata_(metadata), retain_(retain), internal_(internalJpeg) {
-    if (retain_ && !metadata_.Tags().empty()) {
-      metadata_.AdjustExifSize(picture_.Height(), picture_.Width());
-    }
     if (internal_) {
       internalImage_.Assign(picture_);
     } else {
-      sample_ = TrialSample(picture_);
+      sample_ = TrialSample(picture_, kBandRows);
     }
   }
 
-  std::int64_t Trial(int quality) {
+  std::int64_t Trial(int quality) override {
     if (sample_.Empty()) return Encode(quality, false, trial_);
     WriteJpegStream(sample_, scratch_, quality, false);
     const std::size_t start = CodedDataStart(scratch_);
@@ -83,8 +60,8 @@ class TEncoder {
     return static_cast<std::int64_t>(trial_.size()) +
            static_cast<std::int64_t>(std::llround(coded * more));
   }
-  std::int64_t Final(int quality) { return Encode(quality, true, finals_[quality]); }
-  std::vector<std::uint8_t> Take(int quality) { return std::move(finals_[quality]); }
+  std::int64_t Final(int quality) override { return Encode(quality, true, finals_[quality]); }
+  std::vector<std::uint8_t> Take(int quality) override { return std::move(finals_[quality]); }
 
  private:
   std::int64_t Encode(int quality, bool optimize, std::vector<std::uint8_t>& out) {
@@ -107,7 +84,7 @@ class TEncoder {
   }
 
   const TBitmap32& picture_;
-  TimgData& metadata_;
+  const TimgData& metadata_;
   bool retain_;
   bool internal_;
   TJPEGImage internalImage_;
@@ -131,18 +108,41 @@ CompressResult CompressPicture(const TBitmap32& picture, TimgData& metadata, boo
       metadata.FitBudget(static_cast<std::size_t>(options.limit.limitKB) * 1024 / 4);
     }
   }
-  TEncoder encoder(picture, metadata, retain, options.internalJpeg);
+  if (retain && !metadata.Tags().empty()) metadata.AdjustExifSize(picture.Height(), picture.Width());
+  std::unique_ptr<TEncodeSteps> steps;
+  TContainerMetadata container;
+  if (retain && options.format != OutputFormat::Jpeg) {
+    container.exif = metadata.ExifBlock();
+    container.xmp = metadata.XmpPacket();
+  }
+  const std::int64_t containerBytes = static_cast<std::int64_t>(container.Bytes());
+  switch (options.format) {
+    case OutputFormat::Webp:
+      steps = WebpSteps(picture, std::move(container));
+      break;
+    case OutputFormat::Avif:
+      steps = AvifSteps(picture, std::move(container));
+      break;
+    case OutputFormat::Jpeg:
+      steps = std::make_unique<TJpegSteps>(picture, metadata, retain, options.internalJpeg);
+      break;
+  }
   const auto observed = [&onStep](std::int64_t size, int quality) {
     if (onStep) onStep(size, quality);
     return size;
   };
-  const EncodeStep final = [&](int q) { return observed(encoder.Final(q), q); };
-  const EncodeStep trial = [&](int q) { return observed(encoder.Trial(q), q); };
+  const EncodeStep final = [&](int q) { return observed(steps->Final(q), q); };
+  const EncodeStep trial = [&](int q) { return observed(steps->Trial(q), q); };
+  const bool plainSearch = options.internalJpeg && options.format == OutputFormat::Jpeg;
   CompressResult result;
-  result.quality = options.internalJpeg ? SearchQuality(options.limit, final)
-                                        : SearchQualityWithTrials(options.limit, trial, final);
-  result.bytes = encoder.Take(result.quality);
-  result.metadataBytes = retain ? metadata.KeptBytes() : 0;
+  result.quality = plainSearch ? SearchQuality(options.limit, final)
+                               : SearchQualityWithTrials(options.limit, trial, final);
+  result.bytes = steps->Take(result.quality);
+  if (retain) {
+    result.metadataBytes = options.format == OutputFormat::Jpeg
+                               ? static_cast<std::int64_t>(metadata.KeptBytes())
+                               : containerBytes;
+  }
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pipeline/bitmap32.h"
+#include "pipeline/processing/output_format.h"
 #include "pipeline/processing/size_search.h"
 
 namespace sw {
@@ -16,12 +17,13 @@ struct CompressOptions {
   SizeLimit limit;            // "Reduce Quality to max." with its kilobytes, or a fixed quality
   bool retainExif = true;     // "Retain EXIF Data"
   bool internalJpeg = false;  // the internal encoder path (libjpeg's standard tables)
+  OutputFormat format = OutputFormat::Jpeg;
 };
 
 struct CompressResult {
   int quality = 0;
   std::vector<std::uint8_t> bytes;  // the finished file at that quality
-  std::int64_t metadataBytes = 0;   // of them, the kept metadata segments
+  std::int64_t metadataBytes = 0;   // of them, the kept metadata (segments, chunks or items)
 
   std::int64_t Size() const { return static_cast<std::int64_t>(bytes.size()); }
 };
@@ -35,7 +37,10 @@ using StepObserver = std::function<void(std::int64_t size, int quality)>;
 // and, under a size limit, dropped when the metadata would take more than a quarter of it). With the codec adapter the
 // search steps use the standard Huffman tables on a quarter of the rows of a tall picture,
 // scaled up, and only the last steps encode the whole picture with optimised ones
-// (SearchQualityWithTrials); the internal path has no optimised tables. Nothing is written.
+// (SearchQualityWithTrials); the internal path has no optimised tables. WebP and AVIF search
+// the same way with their own steps (webp_encoder, avif_encoder): trials on a sample of the
+// rows with a fast setting, finals with the best one, the EXIF block and the XMP packet in
+// the container (IPTC and comment segments have no place there). Nothing is written.
 CompressResult CompressPicture(const TBitmap32& picture, TimgData& metadata, bool hasExif,
                                const CompressOptions& options, const StepObserver& onStep = {});
 

@@ -11,6 +11,7 @@
 #include "test_folder.h"
 #include "../jpeg_fixtures.h"
 #include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/metadata_filter.h"
 #include "pipeline/processing/compress.h"
@@ -230,6 +231,49 @@ TEST(MetadataExiftool, EachMetadataChoiceGivesExactlyItsTags) {
             "Artist: Ann Author\nCopyright: (c) Ann\nBy-line: Ann Author\nCredit: Ann Agency\n"
             "CopyrightNotice: (c) Ann\nCaption-Abstract: Red\nCreator: Ann Author\n"
             "Rights: (c) Ann\n");
+}
+
+// The EXIF and XMP tags exiftool reads from a file, with their groups; the thumbnail's offset
+// counts from the start of the file and so depends on the container.
+std::string Tags(const std::string& file) {
+  return RunCommand(std::string(kExiftool) +
+                    " -s -G1 -a -EXIF:all -XMP:all -x ThumbnailOffset '" + file + "' 2>&1");
+}
+
+// WebP and AVIF files carry the tags of our JPEG of the same photo: orientation 1, the
+// written size, the renewed thumbnail, XMP as it was.
+TEST(MetadataExiftool, WebpAndAvifCarryTheTagsOfOurJpeg) {
+  if (!std::filesystem::exists(kExiftool)) GTEST_SKIP() << "exiftool is not installed";
+  test::TempFolder folder;
+  for (const char* name : {"Nikon_D70.jpg", "Canon_40D.jpg", "hopper_orientation_6.jpg"}) {
+    SCOPED_TRACE(name);
+    TimgData store;
+    TBitmap32 picture;
+    const LoadResult loaded = LoadPicture(kData + name, false, picture, store);
+    ASSERT_TRUE(loaded.hasExif);
+    const TBitmap32 half = HalfCrop(picture);
+    std::string jpegTags;
+    for (const OutputFormat format : {OutputFormat::Jpeg, OutputFormat::Webp, OutputFormat::Avif}) {
+      SCOPED_TRACE(OutputFormatName(format));
+      TimgData metadata = store;
+      CompressOptions options;
+      options.format = format;
+      options.limit = {false, 0, 80};
+      const CompressResult result = CompressPicture(half, metadata, true, options);
+      const std::string output = folder.File(std::string("out") + OutputExtension(format));
+      folder.Write(std::string("out") + OutputExtension(format),
+                   std::string(result.bytes.begin(), result.bytes.end()));
+      const std::string tags = Tags(output);
+      EXPECT_NE(tags.find("[IFD0]"), std::string::npos) << tags;
+      if (format == OutputFormat::Jpeg) {
+        jpegTags = tags;
+        EXPECT_EQ(RunCommand(std::string(kExiftool) + " -s3 -n -IFD0:Orientation '" + output + "'"),
+                  "1\n");
+      } else {
+        EXPECT_EQ(tags, jpegTags);
+      }
+    }
+  }
 }
 
 }  // namespace
