@@ -290,6 +290,12 @@ QWidget* TForm1::CreateOptionsPanel() {
       {"all", "without location and serial numbers", "only author and copyright", "none"});
   grid->addWidget(labMetadata, row, 0);
   grid->addWidget(cmbMetadata, row++, 1, 1, 3);
+  labFormat = Named(new QLabel("Format:", panel), "labFormat");
+  cmbFormat = Named(new QComboBox(panel), "cmbFormat");
+  // The formats' own names, the same in every language.
+  cmbFormat->addItems({"JPEG", "WebP", "AVIF"});
+  grid->addWidget(labFormat, row, 0);
+  grid->addWidget(cmbFormat, row++, 1, 1, 3, Qt::AlignLeft);
   cbFrame = Named(new QCheckBox("Draw Frame", panel), "cbFrame");
   pbFrameOptions = Named(new QToolButton(panel), "pbFrameOptions");
   pbFrameOptions->setDefaultAction(acFrameOpt);
@@ -391,6 +397,9 @@ void TForm1::ConnectHandlers() {
       });
     });
   }
+  connect(cmbFormat, &QComboBox::currentIndexChanged, this, [this] {
+    if (!LoadingSettings) PreviewSelected();
+  });
   connect(cbFrame, &QCheckBox::toggled, this, [this] { PreviewSelected(); });
   connect(cbText, &QCheckBox::toggled, this, [this] { PreviewSelected(); });
   connect(tbSharpen, &QSlider::valueChanged, this, [this] { tbSharpenChange(); });
@@ -485,6 +494,10 @@ MainSettings TForm1::ReadMainSettings() const {
   s.downscale = cbDownscale->isChecked();
   s.downscaleMinQuality = std::clamp(dfDownscaleMinQuality->AsInteger(), 1, 100);
   s.keepFitting = cbKeepFitting->isChecked();
+  const int format = cmbFormat->currentIndex();
+  if (format >= 0 && format < static_cast<int>(std::size(kOutputFormats))) {
+    s.format = kOutputFormats[format];
+  }
   return s;
 }
 
@@ -512,6 +525,9 @@ void TForm1::SetMainSettings(const MainSettings& s) {
   check(cbKeepFitting, s.keepFitting);
   cbExif->setChecked(s.exif);
   ShowMetadataChoice();
+  for (int i = 0; i < static_cast<int>(std::size(kOutputFormats)); ++i) {
+    if (kOutputFormats[i] == s.format) cmbFormat->setCurrentIndex(i);
+  }
   InternalJpeg = s.internalJpeg;
   UpdateOptionFields();
 }

@@ -152,6 +152,8 @@ class TForm1 : public QMainWindow {
   QCheckBox* cbExif;
   QLabel* labMetadata;
   QComboBox* cmbMetadata;  // "MetadataKeep", items in the order of MetadataKeep
+  QLabel* labFormat;
+  QComboBox* cmbFormat;  // the output formats in the order of kOutputFormats
   QCheckBox* cbFrame;
   QToolButton* pbFrameOptions;
   QCheckBox* cbText;

@@ -54,6 +54,7 @@ const QStringList kEnglishScript = {
     "labMetadata.Caption = 'Metadata:'",
     "cmbMetadata.Items = 'all\\nwithout location and serial numbers\\nonly author and copyright\\n"
     "none\\n'",
+    "labFormat.Caption = 'Format:'",
     "pbCancelRun.Caption = 'Cancel'",
     "lbRunTexts.Items = 'Result\\n%1 of %2\\nabout %1 s left\\nabout %1 min left\\n"
     "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"

@@ -189,6 +189,8 @@ TEST_F(MainWindow, SettingsRoundTrip) {
     f.cbText->setChecked(true);
     f.cbExif->setChecked(false);
     f.InternalJpeg = true;
+    EXPECT_EQ(f.cmbFormat->currentText(), "JPEG");
+    f.cmbFormat->setCurrentText("WebP");
     f.resize(900, 700);
     form.reset();
   }
@@ -208,8 +210,11 @@ TEST_F(MainWindow, SettingsRoundTrip) {
   }
   EXPECT_TRUE(ini.ValueExists("MainFormPos", "Top"));
   EXPECT_TRUE(ini.ValueExists("MainFormPos", "Left"));
+  EXPECT_EQ(ini.ReadString("Main", "Format", ""), "webp");
 
   TForm1& again = Start();
+  EXPECT_EQ(again.cmbFormat->currentText(), "WebP");
+  EXPECT_EQ(again.ReadMainSettings().format, OutputFormat::Webp);
   EXPECT_TRUE(again.cbResize->isChecked());
   EXPECT_TRUE(again.dfWidth->isEnabled());
   EXPECT_EQ(again.dfWidth->AsInteger(), 800);
