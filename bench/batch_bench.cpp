@@ -20,6 +20,7 @@
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/processing/prepare.h"
+#include "pipeline/parallel.h"
 
 namespace sw {
 namespace {
@@ -139,4 +140,13 @@ BENCHMARK(BM_PipelineSteps)->UseManualTime()->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 }  // namespace sw
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Parallel parts run on one thread per processor, as in the program.
+  sw::TThreadPool threads;
+  sw::TThreadPool::Use useThreads(threads);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -28,6 +28,7 @@
 #include "pipeline/formats/picture_colour.h"
 #include "pipeline/colour/colour_profile.h"
 #include "pipeline/colour/shaper_wide.h"
+#include "pipeline/parallel.h"
 
 namespace sw {
 namespace {
@@ -187,4 +188,13 @@ BENCHMARK(BM_Job)->Args({1600, 300, 1})->Args({1600, 0, 1})->Args({0, 0, 1})
 }  // namespace
 }  // namespace sw
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Parallel parts run on one thread per processor, as in the program.
+  sw::TThreadPool threads;
+  sw::TThreadPool::Use useThreads(threads);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -13,6 +13,7 @@
 #include "photo_like.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/processing/resample.h"
+#include "pipeline/parallel.h"
 
 namespace sw {
 namespace {
@@ -103,6 +104,9 @@ BENCHMARK(BM_EncodeQuality90)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace sw
 
 int main(int argc, char** argv) {
+  // Parallel parts run on one thread per processor, as in the program.
+  sw::TThreadPool threads;
+  sw::TThreadPool::Use useThreads(threads);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);  // glyphs need an application, not a screen
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -66,12 +66,12 @@ void SetRate(benchmark::State& state, std::int64_t pixels) {
 void BM_LanczosDownscale(benchmark::State& state) {
   const TBitmap32& source = Photo();
   TBitmap32 target(kSmallWidth, kSmallHeight);
-  sw::maxParallelThreads = static_cast<int>(state.range(0));
+  sw::TThreadPool pool(static_cast<int>(state.range(0)));
+  sw::TThreadPool::Use use(pool);
   for (auto _ : state) {
     sw::ResampleLanczos(source, target, 0, 0, kSmallWidth, kSmallHeight);
     benchmark::DoNotOptimize(target.Bits());
   }
-  sw::maxParallelThreads = 0;
   SetRate(state, std::int64_t{kPhotoWidth} * kPhotoHeight);
 }
 BENCHMARK(BM_LanczosDownscale)
@@ -147,6 +147,9 @@ BENCHMARK(BM_GaussianBlur)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseR
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Parallel parts run on one thread per processor, as in the program.
+  sw::TThreadPool threads;
+  sw::TThreadPool::Use useThreads(threads);
 #if defined(SHRINKWELL_BENCH_VIPS)
   if (VIPS_INIT(argv[0])) return 1;
   vips_concurrency_set(1);

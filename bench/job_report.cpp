@@ -34,6 +34,7 @@
 #include "pipeline/processing/size_search.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
+#include "pipeline/parallel.h"
 #include "ssim.h"
 
 namespace sw {
@@ -280,6 +281,9 @@ int Main(int argc, char** argv) {
 }  // namespace sw
 
 int main(int argc, char** argv) {
+  // Parallel parts run on one thread per processor, as in the program.
+  sw::TThreadPool threads;
+  sw::TThreadPool::Use useThreads(threads);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   return sw::Main(argc, argv);

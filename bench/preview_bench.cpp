@@ -19,6 +19,7 @@
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
 #include "ui/numeric_edit.h"
+#include "pipeline/parallel.h"
 
 namespace sw {
 namespace {
@@ -82,6 +83,9 @@ BENCHMARK(BM_PipelineAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 }  // namespace sw
 
 int main(int argc, char** argv) {
+  // Parallel parts run on one thread per processor, as in the program.
+  sw::TThreadPool threads;
+  sw::TThreadPool::Use useThreads(threads);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -13,6 +13,7 @@
 
 #include "pipeline/formats/png_reader.h"
 #include "pipeline/formats/tiff_reader.h"
+#include "pipeline/parallel.h"
 
 namespace {
 
@@ -114,6 +115,9 @@ BENCHMARK(LibtiffAlone)->Unit(benchmark::kMillisecond)->MinTime(3);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Parallel parts run on one thread per processor, as in the program.
+  sw::TThreadPool threads;
+  sw::TThreadPool::Use useThreads(threads);
   WriteFiles();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

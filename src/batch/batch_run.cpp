@@ -4,15 +4,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/file_name.h"
 #include "batch/destination.h"
 #include "batch/job_cost.h"
 #include "batch/safe_copy.h"
+#include "pipeline/parallel.h"
 #include "pipeline/processing/size_search.h"
 
 namespace sw {
@@ -23,37 +24,49 @@ namespace {
 // may not start the next file because one slow file holds up delivery leaves its core idle.
 constexpr int kFinishedPerWorker = 4;
 
-// The jobs of one run on worker threads; each worker holds one picture while it converts. A
-// worker may run ahead of the file the run delivers next by up to kFinishedPerWorker files per
-// worker, so that a slow file does not keep the other workers waiting; results wait in their
-// slot until the run takes them in list order. A worker starts the file the run delivers next
-// when nobody has; otherwise, with several workers, the dearest file of the window (by
-// EstimatedJobCost), so that the large photos of a list do not end up converting alone at the
-// end while the other cores wait. One worker goes in list order. Once the run is asked to
-// stop, only the file it delivers next may still start.
-class TJobPool {
+// The jobs of one run as tasks on a thread pool; each worker task holds one picture while it
+// converts. A worker may run ahead of the file the run delivers next by up to
+// kFinishedPerWorker files per worker, so that a slow file does not keep the other workers
+// waiting; results wait in their slot until the run takes them in list order. A worker starts
+// the file the run delivers next when nobody has; otherwise, with several workers, the
+// dearest file of the window (by EstimatedJobCost), so that the large photos of a list do not
+// end up converting alone at the end while the other cores wait. One worker goes in list
+// order. Once the run is asked to stop, only the file it delivers next may still start.
+//
+// A worker that finds nothing to start ends its task and gives its thread back to the pool,
+// where it helps the files still converting with their parallel parts; Take queues a worker
+// again when a file enters the window. Tasks hold the pool's state alive themselves, so one
+// still queued when the run has ended finds it closed and does nothing.
+class TJobPool : public std::enable_shared_from_this<TJobPool> {
  public:
-  TJobPool(const QStringList& files, const JobSettings& settings, int threads,
-           const std::atomic<bool>& stopping)
-      : files_(files), settings_(settings), stopping_(stopping),
-        slots_(static_cast<std::size_t>(files.size())),
-        window_(threads * (1 + kFinishedPerWorker)), byCost_(threads > 1),
-        started_(static_cast<std::size_t>(files.size()), false),
-        costs_(static_cast<std::size_t>(files.size()), 0.0) {
-    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-  }
-  ~TJobPool() {
-    {
-      const std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    // Nobody takes the files still converting: they give up at their next encoding step.
-    cancelled_.store(true, std::memory_order_relaxed);
-    wake_.notify_all();
-    for (std::thread& t : workers_) t.join();
-  }
+  TJobPool(QStringList files, JobSettings settings, int workers, const std::atomic<bool>& stopping,
+           TThreadPool& threads)
+      : files_(std::move(files)),
+        settings_(std::move(settings)),
+        stopping_(stopping),
+        threads_(threads),
+        workers_(workers),
+        slots_(static_cast<std::size_t>(files_.size())),
+        window_(workers * (1 + kFinishedPerWorker)),
+        byCost_(workers > 1),
+        started_(static_cast<std::size_t>(files_.size()), false),
+        costs_(static_cast<std::size_t>(files_.size()), 0.0) {}
   TJobPool(const TJobPool&) = delete;
   TJobPool& operator=(const TJobPool&) = delete;
+
+  void Start() {
+    const std::lock_guard lock(mutex_);
+    for (int i = 0; i < workers_; ++i) QueueWorker();
+  }
+
+  // Ends the run's work: nobody takes the files still converting, they give up at their next
+  // encoding step; returns when no worker converts any more.
+  void Close() {
+    std::unique_lock lock(mutex_);
+    closing_ = true;
+    cancelled_.store(true, std::memory_order_relaxed);
+    idle_.wait(lock, [this] { return converting_ == 0; });
+  }
 
   // Waits for the file at index (calling idle about every 20 ms) and takes its result; a
   // job's error is thrown here, and the pool goes on with the files after it.
@@ -71,8 +84,9 @@ class TJobPool {
     }
     TSlot slot = std::move(slots_[static_cast<std::size_t>(index)]);
     delivered_ = index + 1;
+    // A file entered the window (or, when stopping, the file delivered next may start).
+    if (queued_ < workers_ && AnyToStart()) QueueWorker();
     lock.unlock();
-    wake_.notify_all();
     if (slot.error) std::rethrow_exception(slot.error);
     return std::move(slot.result);
   }
@@ -86,40 +100,59 @@ class TJobPool {
     std::exception_ptr error;
   };
 
+  // Called under the lock.
+  void QueueWorker() {
+    ++queued_;
+    threads_.Submit([self = shared_from_this()] { self->Work(); });
+  }
+
   void Work() {
+    const JobStepObserver giveUp = [this](std::int64_t, int) {
+      if (cancelled_.load(std::memory_order_relaxed)) throw TCancelled();
+    };
+    std::unique_lock lock(mutex_);
     for (;;) {
-      int index = 0;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return closing_ || NextToStart() >= 0; });
-        if (closing_) return;
-        index = NextToStart();
-        started_[static_cast<std::size_t>(index)] = true;
-      }
+      const int index = closing_ ? -1 : NextToStart();
+      if (index < 0) break;
+      started_[static_cast<std::size_t>(index)] = true;
+      ++converting_;
+      lock.unlock();
       TSlot slot;
-      const JobStepObserver giveUp = [this](std::int64_t, int) {
-        if (cancelled_.load(std::memory_order_relaxed)) throw TCancelled();
-      };
+      bool cancelled = false;
       try {
-        slot.result = RunJob(FileNameBytes(files_[index]), settings_, JobKind::Batch, giveUp);
+        slot.result = RunJob(FileNameBytes(files_.at(index)), settings_, JobKind::Batch, giveUp);
       } catch (const TCancelled&) {
-        return;
+        cancelled = true;
       } catch (...) {
         slot.error = std::current_exception();
       }
-      slot.done = true;
-      {
-        const std::lock_guard lock(mutex_);
-        slots_[static_cast<std::size_t>(index)] = std::move(slot);
-      }
+      slot.done = !cancelled;
+      lock.lock();
+      if (!cancelled) slots_[static_cast<std::size_t>(index)] = std::move(slot);
+      --converting_;
       done_.notify_all();
+      if (converting_ == 0) idle_.notify_all();
     }
+    --queued_;
   }
+
+  // Whether a file may start now. Called under the lock.
+  bool AnyToStart() const {
+    const int end = WindowEnd();
+    if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) return true;
+    if (stopping_.load(std::memory_order_relaxed)) return false;
+    for (int i = delivered_; i < end; ++i) {
+      if (!started_[static_cast<std::size_t>(i)]) return true;
+    }
+    return false;
+  }
+
+  int WindowEnd() const { return std::min(static_cast<int>(files_.size()), delivered_ + window_); }
 
   // The file to start next: the first not started in the window, or with several workers the
   // dearest of them; -1 when every file of the window has started. Called under the lock.
   int NextToStart() {
-    const int end = std::min(static_cast<int>(files_.size()), delivered_ + window_);
+    const int end = WindowEnd();
     // The file delivered next first, so that results come steadily in list order; once the
     // run is stopping, no other. Then the dearest.
     if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) return delivered_;
@@ -128,23 +161,27 @@ class TJobPool {
       // A header read per file entering the window: a few small reads.
       for (; estimated_ < end; ++estimated_) {
         costs_[static_cast<std::size_t>(estimated_)] =
-            EstimatedJobCost(FileNameBytes(files_[estimated_]));
+            EstimatedJobCost(FileNameBytes(files_.at(estimated_)));
       }
     }
     int pick = -1;
     for (int i = delivered_; i < end; ++i) {
       if (started_[static_cast<std::size_t>(i)]) continue;
       if (!byCost_) return i;
-      if (pick < 0 || costs_[static_cast<std::size_t>(i)] > costs_[static_cast<std::size_t>(pick)]) {
+      if (pick < 0 ||
+          costs_[static_cast<std::size_t>(i)] > costs_[static_cast<std::size_t>(pick)]) {
         pick = i;
       }
     }
     return pick;
   }
 
-  const QStringList& files_;
-  const JobSettings& settings_;
+  const QStringList files_;
+  const JobSettings settings_;
+  // The run's stop flag; read only while the pool is open, which the run outlives.
   const std::atomic<bool>& stopping_;
+  TThreadPool& threads_;
+  const int workers_;
   std::vector<TSlot> slots_;
   const int window_;
   const bool byCost_;
@@ -152,12 +189,13 @@ class TJobPool {
   std::vector<double> costs_;
   int estimated_ = 0;
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::condition_variable done_;
+  std::condition_variable idle_;
   int delivered_ = 0;
+  int queued_ = 0;      // worker tasks queued or running
+  int converting_ = 0;  // files being converted
   bool closing_ = false;
   std::atomic<bool> cancelled_{false};
-  std::vector<std::thread> workers_;
 };
 
 // The reason of a failed file, naming it: the readers' texts name their file already, other
@@ -189,17 +227,21 @@ QStringList WarningsOf(const JobResult& job) {
 
 }  // namespace
 
-bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest,
-                    QString* reason) {
+bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest, QString* reason) {
   return WriteReplacing(
       dest, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason);
 }
 
 TBatchRun::TBatchRun(QStringList files, JobSettings settings, int threads)
-    : files_(std::move(files)), settings_(std::move(settings)) {
-  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  threads_ = std::clamp(threads, 1, 64);
-}
+    : files_(std::move(files)), settings_(std::move(settings)), threads_(ThreadBudget(threads)) {}
+
+TBatchRun::TBatchRun(QStringList files, JobSettings settings, TThreadPool& pool)
+    : files_(std::move(files)),
+      settings_(std::move(settings)),
+      threads_(pool.Size()),
+      pool_(&pool) {}
+
+TBatchRun::~TBatchRun() = default;
 
 void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
                         TBatchListener& listener, BatchFileResult& r) {
@@ -242,7 +284,16 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
   BatchSummary summary;
   summary.listed = static_cast<int>(files_.size());
   if (files_.isEmpty()) return summary;
-  TJobPool pool(files_, settings_, std::min(threads_, summary.listed), stop_);
+  if (pool_ == nullptr) {
+    ownPool_ = std::make_unique<TThreadPool>(threads_);
+    pool_ = ownPool_.get();
+  }
+  const auto pool = std::make_shared<TJobPool>(files_, settings_,
+                                               std::min(threads_, summary.listed), stop_, *pool_);
+  pool->Start();
+  // However the loop ends (a listener's exception too), no worker converts after Run.
+  const std::unique_ptr<TJobPool, void (*)(TJobPool*)> closer(pool.get(),
+                                                              [](TJobPool* p) { p->Close(); });
   const std::function<void()> idle = [&listener] { listener.Waiting(); };
   for (int i = 0; i < summary.listed; ++i) {
     BatchFileResult r;
@@ -253,7 +304,7 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
       break;
     }
     try {
-      std::optional<JobResult> job = pool.Take(i, idle, now_);
+      std::optional<JobResult> job = pool->Take(i, idle, now_);
       if (!job) {
         summary.stopped = true;
         break;

@@ -4,10 +4,13 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "batch/job.h"
 
 namespace sw {
+
+class TThreadPool;
 
 // What became of one listed file.
 struct BatchFileResult {
@@ -61,14 +64,20 @@ struct BatchSummary {
   bool stopped = false;  // ended early by RequestStop
 };
 
-// Converts a list of files on a pool of worker threads. Jobs run in parallel; everything the
+// Converts a list of files on a thread pool: one worker per thread of the pool (at most one per
+// file), and the jobs' parallel parts on the same threads. Jobs run in parallel; everything the
 // user sees (loaded sizes, names and the existing-file question, writing, file dates, results)
 // happens on the calling thread in list order, so that the outcome does not depend on the
 // number of threads. At most one picture per worker is in flight.
 class TBatchRun {
  public:
-  // threads: 0 for one per processor.
+  // With a pool of its own of `threads` threads (0 for one per processor), started by the
+  // first Run and kept until the run object ends.
   TBatchRun(QStringList files, JobSettings settings, int threads = 0);
+  // On a pool that the caller owns and may share with other runs and previews; it must
+  // outlive this object, and Run must not be called from one of its threads.
+  TBatchRun(QStringList files, JobSettings settings, TThreadPool& pool);
+  ~TBatchRun();
 
   // Runs the list. A file that cannot be converted or written (a damaged picture, a full
   // disk) is reported as Failed with its reason, and the run goes on with the next file.
@@ -86,6 +95,7 @@ class TBatchRun {
   }
   bool StopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
+  // The pool's threads: the most files converting at once.
   int Threads() const { return threads_; }
 
  private:
@@ -96,6 +106,8 @@ class TBatchRun {
   QStringList files_;
   JobSettings settings_;
   int threads_;
+  std::unique_ptr<TThreadPool> ownPool_;
+  TThreadPool* pool_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<bool> now_{false};
 };

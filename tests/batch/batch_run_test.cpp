@@ -9,9 +9,11 @@
 
 #include "../qstring_printer.h"
 #include "../test_folder.h"
+#include "../thread_starts.h"
 #include "batch/destination.h"
 #include "pipeline/error.h"
 #include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/parallel.h"
 
 namespace sw {
 namespace {
@@ -256,6 +258,54 @@ TEST_F(BatchRun, NoFileIsWrittenThroughAPlantedLink) {
   if (plantedInTemp) std::filesystem::remove(inTemp);
   EXPECT_EQ(folder.Read("victim.txt"), "keep me");
   EXPECT_EQ(Outputs().size(), 7u);  // no temporary file left beside them
+}
+
+// A run's threads are its pool's: a batch of many files starts as many threads as the pool
+// has, once, and the jobs' parallel parts (the resampling of pictures large enough to be
+// split) run on them rather than on threads of their own. Runs on a pool they are given start
+// none; two of them may share it at once, and give what each gives alone.
+TEST_F(BatchRun, ThreadsAreThePoolsOnly) {
+  files.clear();
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = "big/p" + std::to_string(i) + ".jpg";
+    std::filesystem::create_directories(folder.File("big"));
+    WriteJpegFile(Wave(900 + 10 * i, 700, i), folder.File(name), 90);
+    files << QString::fromStdString(folder.File(name));
+  }
+  settings.main.resizeWidth = 640;  // 640 x 500 rows and more: several parts on 3 threads
+  settings.main.resizeHeight = 640;
+  settings.main.reduceToKB = 40;
+  settings.main.frame = false;
+  TRecordingListener listener;
+  const long before = test::ThreadsStarted();
+  {
+    TBatchRun run(files, settings, 3);
+    TRecordingDestinations names(destination, {});
+    EXPECT_EQ(run.Run(names, listener).converted, 9);
+    EXPECT_EQ(test::ThreadsStarted() - before, 3);
+  }
+  const std::map<std::string, std::string> alone = Outputs();
+  ASSERT_EQ(alone.size(), 9u);
+
+  TThreadPool pool(2);
+  const long withPool = test::ThreadsStarted();
+  std::filesystem::remove_all(folder.File("out"));
+  DestinationOptions second = destination;
+  second.destDir = QString::fromStdString(folder.File("out2"));
+  TBatchRun a(files, settings, pool), b(files, settings, pool);
+  EXPECT_EQ(a.Threads(), 2);
+  TRecordingDestinations namesA(destination, {}), namesB(second, {});
+  TRecordingListener listenerB;
+  BatchSummary summaryB;
+  std::thread other([&] { summaryB = b.Run(namesB, listenerB); });
+  EXPECT_EQ(a.Run(namesA, listener).converted, 9);
+  other.join();
+  EXPECT_EQ(summaryB.converted, 9);
+  EXPECT_EQ(test::ThreadsStarted() - withPool, 1);  // the test's own second caller
+  EXPECT_TRUE(Outputs() == alone);
+  for (const auto& [name, bytes] : alone) {
+    EXPECT_EQ(folder.Read("out2/" + name), bytes) << name;
+  }
 }
 
 TEST_F(BatchRun, EmptyListAndUnreadableEntries) {

@@ -13,6 +13,7 @@
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/parallel.h"
+#include "pipeline/parallel.h"
 
 namespace sw {
 namespace {
@@ -97,11 +98,12 @@ TEST(ColourProfile, ThreadCountDoesNotChangeTheResult) {
                                      static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(y));
   TBitmap32 one = gradient;
   TBitmap32 many = gradient;
-  maxParallelThreads = 1;
-  EXPECT_EQ(ConvertToSrgb(one, adobe.data(), adobe.size()), "");
-  maxParallelThreads = 4;
-  EXPECT_EQ(ConvertToSrgb(many, adobe.data(), adobe.size()), "");
-  maxParallelThreads = 0;
+  EXPECT_EQ(ConvertToSrgb(one, adobe.data(), adobe.size()), "");  // no pool: one thread
+  {
+    TThreadPool pool(4);
+    TThreadPool::Use use(pool);
+    EXPECT_EQ(ConvertToSrgb(many, adobe.data(), adobe.size()), "");
+  }
   EXPECT_EQ(one, many);
   EXPECT_NE(one, gradient);
   EXPECT_EQ(AlphaOf(one.Pixel(5, 77)), 77);  // alpha is carried through
