@@ -1,11 +1,42 @@
 #include "pipeline/bitmap32.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "pipeline/error.h"
 
 namespace sw {
+
+namespace {
+
+std::atomic<bool> hugePages{false};
+
+// Below this a buffer holds at most one huge page, and the advice costs more than it saves.
+constexpr std::size_t kHugePageAdviceFrom = 4 << 20;
+constexpr std::uintptr_t kHugePage = 2 << 20;
+
+}  // namespace
+
+void SetHugePagesForLargePictures(bool on) {
+  hugePages.store(on, std::memory_order_relaxed);
+}
+
+void AdviseHugePages(void* p, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  if (bytes < kHugePageAdviceFrom || !hugePages.load(std::memory_order_relaxed)) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
 
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&

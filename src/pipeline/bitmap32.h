@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,6 +34,17 @@ constexpr std::int64_t kMaxPicturePixels = 400'000'000;
 // True when width x height may be allocated (both > 0 and within the caps).
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
 
+// Whether picture buffers of several megabytes ask the kernel for huge pages (2 MB instead of
+// 4 KB pages where the system hands them out on request only): a decoded photo is written
+// once from end to end, and faulting it in 4 KB at a time costs more than decoding into it.
+// Off until the program's start turns it on (with its heap tuning); buffers allocated
+// afterwards follow it.
+void SetHugePagesForLargePictures(bool on);
+
+// Asks for huge pages for the 2 MB-aligned part of [p, p + bytes) when that is on and the
+// buffer is large; a hint only, nothing happens when the system refuses.
+void AdviseHugePages(void* p, std::size_t bytes);
+
 // Leaves new elements uninitialised, so that a picture about to be overwritten entirely is not
 // cleared first (for a 24-megapixel photo that pass costs as much as a tenth of its decoding).
 template <class T>
@@ -44,6 +56,11 @@ struct TDefaultInitAllocator : std::allocator<T> {
   TDefaultInitAllocator() = default;
   template <class U>
   TDefaultInitAllocator(const TDefaultInitAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    T* p = std::allocator<T>::allocate(n);
+    AdviseHugePages(p, n * sizeof(T));
+    return p;
+  }
   template <class U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

@@ -16,8 +16,7 @@
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
-  sw::RestartWithMemoryTuning(argv);
-  sw::RestoreEnvironmentAfterRestart();
+  sw::TuneMemory();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto status = sw::AnswerInformationRequest(arguments, std::cout)) return *status;
   // A window on the offscreen platform would wait for a user who can never see it.
