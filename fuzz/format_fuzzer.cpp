@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/format_table.h"
 
 namespace {

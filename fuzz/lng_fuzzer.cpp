@@ -19,7 +19,7 @@
 #include "app/language_file.h"
 #include "app/multilanguage.h"
 #include "app/multilanguage_utils.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "ui/numeric_edit.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/file_name.h"
-#include "pipeline/error.h"
+#include "base/file_name.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/atomic_file.h"
 #include "app/file_name.h"
 #include "app/language_script.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

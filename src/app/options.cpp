@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/ressource.h"
 
 namespace sw {

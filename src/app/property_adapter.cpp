@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

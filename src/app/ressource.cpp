@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "app/command_line.h"
 #include "app/error_report.h"
-#include "app/file_name.h"
-#include "app/ini_file.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/program_folder.h"
 #include "app/settings_location.h"

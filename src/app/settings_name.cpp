@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/command_line.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 namespace sw {
 

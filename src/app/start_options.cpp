@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/program_folder.h"
+#include "app/run_options.h"
 #include "app/settings_location.h"
 #include "app/version_info.h"
 
@@ -21,6 +22,7 @@ bool IsAny(const std::string& argument, std::initializer_list<const char*> names
 
 std::string UsageText(const std::string& settingsFolder) {
   return "Usage: shrinkwell [/Ini=NAME] [/Auto=1] [pictures or folders...]\n"
+         "       shrinkwell [options] pictures or folders...\n"
          "       shrinkwell --help | --version\n"
          "\n"
          "Prepares pictures for web pages and e-mail: JPEG files under a size limit, at the\n"
@@ -34,10 +36,18 @@ std::string UsageText(const std::string& settingsFolder) {
          "  --help      show this text and end\n"
          "  --version   show the version and end\n"
          "\n"
+         "Options of a run without a window (any of them starts one, like /Auto=1); each\n"
+         "overrides the stored setting for this run only and is never saved:\n" +
+         RunOptionsUsage() +
+         "  --          every argument after it is a picture or folder\n"
+         "\n"
+         "Example: shrinkwell --fit 800x800 --limit 100K --out web --report run.jsonl *.jpg\n"
+         "\n"
          "Exit status:\n"
          "  0  every listed picture was converted (and after --help or --version)\n"
          "  1  a picture was skipped or failed, or an error stopped the run\n"
-         "  2  there is no display, and /Auto=1 was not given\n"
+         "  2  an unknown option or a bad value, or there is no display and no run was asked\n"
+         "     for\n"
          "\n"
          "Settings files: " +
          settingsFolder +
@@ -69,8 +79,12 @@ std::optional<int> AnswerInformationRequest(const std::vector<std::string>& argu
   return std::nullopt;
 }
 
+bool IsUnattended(const ParsedArguments& arguments) {
+  return arguments.options.any || FindParam(arguments.params, "/Auto") == "1";
+}
+
 bool IsUnattendedRun(const std::vector<std::string>& arguments) {
-  return FindParam(SortArguments(arguments).params, "/Auto") == "1";
+  return IsUnattended(ParseArguments(arguments));
 }
 
 std::string NoDisplayHint() {

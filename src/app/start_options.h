@@ -11,6 +11,7 @@ namespace sw {
 inline constexpr int kExitDone = 0;       // every listed picture converted, or help shown
 inline constexpr int kExitFailed = 1;     // a picture skipped or failed, or a run stopped
 inline constexpr int kExitNoDisplay = 2;  // no display, and no unattended run asked for
+inline constexpr int kExitUsage = 2;      // an unknown option or a bad value
 
 // "--help" (or "-h") and "--version" anywhere among arguments (without argument 0): writes the
 // usage or the version line to out and gives the exit status; nothing for a normal start.
@@ -24,8 +25,12 @@ std::string UsageText(const std::string& settingsFolder);
 // "Shrinkwell <version>" and a line break.
 std::string VersionText();
 
-// True when arguments hold "/Auto=1", which converts without a window.
+struct ParsedArguments;
+
+// True when arguments hold "/Auto=1" or any option of a run ("--fit", "--limit", ...), which
+// convert without a window.
 bool IsUnattendedRun(const std::vector<std::string>& arguments);
+bool IsUnattended(const ParsedArguments& arguments);
 
 // What standard error says when there is no display and no unattended run was asked for.
 std::string NoDisplayHint();

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "batch/destination.h"
 #include "batch/job_cost.h"
 #include "batch/safe_copy.h"
@@ -244,9 +244,10 @@ TBatchRun::TBatchRun(QStringList files, JobSettings settings, TThreadPool& pool)
 TBatchRun::~TBatchRun() = default;
 
 void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
-                        TBatchListener& listener, BatchFileResult& r) {
+                        TBatchListener& listener, BatchFileResult& r) const {
   const QString& source = r.source;
   r.warnings = WarningsOf(job);
+  r.ms = job.ms;
   if (!job.known) {
     r.reason = QString("unknown file extension %1").arg(QString::fromStdString(job.extension));
     return;
@@ -265,19 +266,36 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   r.fits = job.fits;
   r.downscaled = job.downscaled;
   r.kept = job.kept;
+  r.bytes = job.Size();
   listener.Waiting();
-  r.destination = destinations.Name(source, r.reason);
-  if (r.destination.isEmpty()) return;
-  PrepareDestinationFolder(destinations.Folder(source), r.destination);
-  QString why;
-  if (!WriteReplacing(job.bytes, r.destination, &why)) {
+  const QString dest = destinations.Name(source, r.reason);
+  if (dest.isEmpty()) return;
+  r.destination = dest;
+  bool replace = IsExistingFile(dest);
+  if (replace && !destinations.MayReplace(dest, r.reason)) return;
+  if (dryRun_) {
+    r.status = BatchFileResult::Status::Planned;
+    return;
+  }
+  PrepareDestinationFolder(destinations.Folder(source), dest);
+  const std::string_view bytes(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
+  for (;;) {
+    QString why;
+    bool existed = false;
+    if (replace ? WriteReplacing(dest, bytes, &why) : WriteNew(dest, bytes, existed, &why)) break;
+    // A file that appeared after the name was chosen (another run's, say) is handled as one
+    // that was there before.
+    if (existed) {
+      if (!destinations.MayReplace(dest, r.reason)) return;
+      replace = true;
+      continue;
+    }
     r.status = BatchFileResult::Status::Failed;
-    r.reason = QString("\"%1\": cannot be written: %2").arg(r.destination, why);
+    r.reason = QString("\"%1\": cannot be written: %2").arg(dest, why);
     return;
   }
   r.status = BatchFileResult::Status::Converted;
-  r.bytes = job.Size();
-  destinations.Written(source, r.destination);
+  destinations.Written(source, dest);
 }
 
 BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& listener) {
@@ -310,12 +328,17 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
         break;
       }
       Deliver(*job, destinations, listener, r);
+    } catch (const RunStopError& e) {
+      r.status = BatchFileResult::Status::Failed;
+      r.reason = FailureReason(files_[i], FileNameFromBytes(e.what()));
+      RequestStop();
     } catch (...) {
       r.status = BatchFileResult::Status::Failed;
       r.reason = CurrentFailure(files_[i]);
     }
     if (r.status == BatchFileResult::Status::Converted) ++summary.converted;
     if (r.status == BatchFileResult::Status::Failed) ++summary.failed;
+    if (r.status == BatchFileResult::Status::Planned) ++summary.planned;
     listener.FileDone(r);
     listener.Waiting();
     if (StopRequested()) {

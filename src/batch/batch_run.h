@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/error.h"
 #include "batch/job.h"
 
 namespace sw {
@@ -14,7 +15,8 @@ class TThreadPool;
 
 // What became of one listed file.
 struct BatchFileResult {
-  enum class Status { Converted, Skipped, Failed };
+  // Planned: a dry run would write the file.
+  enum class Status { Converted, Skipped, Failed, Planned };
 
   int index = 0;  // position in the list
   QString source;
@@ -29,15 +31,26 @@ struct BatchFileResult {
   bool downscaled = false;                // made smaller than planned to meet the limit
   bool kept = false;  // "KeepFitting": the source's own bytes were written (quality 0)
   QStringList warnings;
+  double ms = 0;  // the conversion's time, reading to encoded bytes
+};
+
+// A failure that ends the whole run: the file it came with fails with it, and no further file
+// is started (a number of a numbered name that cannot be stored, say).
+class RunStopError : public Error {
+ public:
+  using Error::Error;
 };
 
 // Where the converted files go: the run asks for each file in list order, on its own thread.
 class TBatchDestinations {
  public:
   virtual ~TBatchDestinations() = default;
-  // The destination path, or "" to skip the file (reason then says why, when there is more to
-  // say than the user's "No"). May ask whether an existing file is to be replaced.
+  // The destination path, or "" to skip the file (reason then says why).
   virtual QString Name(const QString& source, QString& reason) = 0;
+  // Whether the file at path, which exists (found when named, or appeared before the write
+  // ended), is to be replaced; reason says why not, when there is more to say than the user's
+  // "No". May ask.
+  virtual bool MayReplace(const QString& path, QString& reason) = 0;
   // The folder the destination must stay in (the name may hold sub-folders of it).
   virtual QString Folder(const QString& source) = 0;
   // Called after a file was written.
@@ -61,6 +74,7 @@ struct BatchSummary {
   int listed = 0;
   int converted = 0;
   int failed = 0;  // files that could not be read, converted or written
+  int planned = 0;  // files a dry run would write
   bool stopped = false;  // ended early by RequestStop
 };
 
@@ -79,8 +93,13 @@ class TBatchRun {
   TBatchRun(QStringList files, JobSettings settings, TThreadPool& pool);
   ~TBatchRun();
 
+  // A dry run converts and names every file as a run would, but writes nothing: its files are
+  // Planned.
+  void SetDryRun(bool dryRun) { dryRun_ = dryRun; }
+
   // Runs the list. A file that cannot be converted or written (a damaged picture, a full
-  // disk) is reported as Failed with its reason, and the run goes on with the next file.
+  // disk) is reported as Failed with its reason, and the run goes on with the next file; a
+  // RunStopError ends the run after that file.
   BatchSummary Run(TBatchDestinations& destinations, TBatchListener& listener);
 
   // Safe from any thread (and a signal handler): the run ends after the file it delivers
@@ -100,8 +119,8 @@ class TBatchRun {
 
  private:
   // Turns one finished job into its file and result; errors propagate to the caller.
-  static void Deliver(const JobResult& job, TBatchDestinations& destinations,
-                      TBatchListener& listener, BatchFileResult& r);
+  void Deliver(const JobResult& job, TBatchDestinations& destinations, TBatchListener& listener,
+               BatchFileResult& r) const;
 
   QStringList files_;
   JobSettings settings_;
@@ -110,6 +129,7 @@ class TBatchRun {
   TThreadPool* pool_ = nullptr;
   std::atomic<bool> stop_{false};
   std::atomic<bool> now_{false};
+  bool dryRun_ = false;
 };
 
 // WriteReplacing of batch/safe_copy.h for the bytes of a job: every write, fsync and close

@@ -4,15 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStringList>
 #include <algorithm>
 #include <climits>
 #include <ctime>
 #include <filesystem>
 
-#include "app/file_name.h"
-#include "app/ini_file.h"
-#include "batch/string_op.h"
-#include "pipeline/error.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {
@@ -64,7 +64,7 @@ void DestinationOptions::Load(const TIniFile& ini) {
   destDir = FileNameFromBytes(ini.ReadWholeString(kSection, "DestDir", FileNameBytes(d.destDir)));
   ApplyRadio(ini.ReadBool(kSection, "NamePrefix", d.namePrefix), namePrefix, nameCounter);
   prefix = ReadText(ini, "Prefix", d.prefix);
-  suffix = StringOp.ReplaceAll(ReadText(ini, "Suffix", d.suffix), "#SP", " ");
+  suffix = ReadText(ini, "Suffix", d.suffix).replace("#SP", " ");
   ApplyRadio(ini.ReadBool(kSection, "NameCounter", d.nameCounter), nameCounter, namePrefix);
   numberName = ReadText(ini, "NumberName", d.numberName);
   startCounting = ini.ReadInteger(kSection, "StartCounting", d.startCounting);
@@ -78,7 +78,7 @@ void DestinationOptions::Save(TIniFile& ini) const {
   ini.WriteString(kSection, "DestDir", FileNameBytes(destDir));
   ini.WriteBool(kSection, "NamePrefix", namePrefix);
   ini.WriteString(kSection, "Prefix", prefix.toStdString());
-  ini.WriteString(kSection, "Suffix", StringOp.ReplaceAll(suffix, " ", "#SP").toStdString());
+  ini.WriteString(kSection, "Suffix", QString(suffix).replace(" ", "#SP").toStdString());
   ini.WriteBool(kSection, "NameCounter", nameCounter);
   ini.WriteString(kSection, "NumberName", numberName.toStdString());
   ini.WriteInteger(kSection, "StartCounting", startCounting);
@@ -89,14 +89,22 @@ void DestinationOptions::Save(TIniFile& ini) const {
   }
 }
 
+namespace {
+
+// The folder with its closing "/" ("" gives "/").
+QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+}  // namespace
+
 QString FolderPart(const QString& path) { return path.left(path.lastIndexOf('/') + 1); }
 
 QString CounterName(const QString& pattern, int counter) {
   const int first = static_cast<int>(pattern.indexOf('#')) + 1;  // 0 when there is none
-  const int n = StringOp.CountChar(pattern, '#');
-  const QString bare = StringOp.ReplaceAll(pattern, "#", "");
-  const QString digits = StringOp.Right(StringOp.RepeatString("0", n) + QString::number(counter), n);
-  return StringOp.InsertAt(digits, bare, first);
+  const auto n = pattern.count('#');
+  QString bare = QString(pattern).remove('#');
+  const QString digits = (QString(n, '0') + QString::number(counter)).right(n);
+  // Everything before the first "#" is no "#", so the digits go where it stood.
+  return first < 1 ? bare : bare.insert(first - 1, digits);
 }
 
 QString DestinationFolder(const DestinationOptions& o, const QString& source) {
@@ -108,7 +116,7 @@ QString DestinationFolder(const DestinationOptions& o, const QString& source) {
   }
   // Without a folder the names would start at the root of the file system.
   if (folder.trimmed().isEmpty()) throw Error("no destination folder");
-  return StringOp.AddBackslash(folder);
+  return WithSlash(folder);
 }
 
 QString DestinationPath(const DestinationOptions& o, const QString& source, int& counter,
@@ -117,7 +125,7 @@ QString DestinationPath(const DestinationOptions& o, const QString& source, int&
   if (o.dirFixed && !o.dirSource && o.keepFolders) {
     // The sub-folder comes from a folder listing; one that could climb out is not used.
     const bool inside = !subFolder.startsWith('/') && !("/" + subFolder + "/").contains("/../");
-    if (inside) folder = StringOp.AddBackslash(folder + subFolder);
+    if (inside) folder = WithSlash(folder + subFolder);
   }
   QString name;
   if (o.namePrefix) {

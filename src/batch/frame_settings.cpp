@@ -1,6 +1,6 @@
 #include "batch/frame_settings.h"
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "batch/settings_values.h"
 
 namespace sw {

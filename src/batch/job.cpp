@@ -1,6 +1,7 @@
 #include "batch/job.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -21,9 +22,6 @@
 
 namespace sw {
 namespace {
-
-// Glyph drawing goes through Qt's font machinery, which jobs on several threads share.
-std::mutex textMutex;
 
 PrepareOptions PrepareOptionsOf(const JobSettings& s) {
   PrepareOptions o;
@@ -53,7 +51,6 @@ FrameSizes Decorate(TBitmap32& canvas, const JobSettings& s, const FrameSizes& p
     sizes = DrawFrameLayers(canvas, layers, s.frame.Options(), held, previous);
   }
   if (s.main.text) {
-    const std::lock_guard lock(textMutex);
     auto* text = layers.Add<TDFLayerText>();  // draws its defaults once
     s.text.ApplyTo(*text, canvas.Width(), canvas.Height());
     text->NeedsRedraw = true;
@@ -133,8 +130,9 @@ std::pair<int, int> SmallestDecodeFor(int width, int height) {
   return {times(width), times(height)};
 }
 
-JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
-                 const JobStepObserver& onStep) {
+// RunJob without its clock.
+static JobResult Convert(const std::string& source, const JobSettings& s, JobKind kind,
+                         const JobStepObserver& onStep) {
   JobResult result;
   const PrepareOptions prepare = PrepareOptionsOf(s);
   TFrameWidths widths(s.lastFrameSizes);
@@ -238,6 +236,15 @@ JobResult RunJob(const std::string& source, const JobSettings& s, JobKind kind,
     DecodeResult(result.bytes, s.main.format, source, result.shown);
     result.canvas = std::move(canvas);
   }
+  return result;
+}
+
+JobResult RunJob(const std::string& source, const JobSettings& settings, JobKind kind,
+                 const JobStepObserver& onStep) {
+  const auto start = std::chrono::steady_clock::now();
+  JobResult result = Convert(source, settings, kind, onStep);
+  result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
   return result;
 }
 

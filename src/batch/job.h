@@ -49,6 +49,7 @@ struct JobResult {
   bool kept = false;
   std::vector<std::string> warnings;  // what the user should know about this file
   FrameSizes frameSizes;  // the frame widths the picture got (the next lastFrameSizes)
+  double ms = 0;          // how long the job took
 
   // Preview only: the prepared picture without decorations, and the decoded result.
   TBitmap32 canvas;

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "app/atomic_file.h"
-#include "app/file_name.h"
+#include "base/atomic_file.h"
+#include "base/file_name.h"
 #include "pipeline/formats/file_bytes.h"
 
 namespace sw {
@@ -62,6 +62,21 @@ bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason
   std::string why;
   if (!ReplaceFileContent(path, bytes, why)) return Fail(reason, QString::fromStdString(why));
   return true;
+}
+
+bool WriteNew(const QString& dest, std::string_view bytes, bool& existed, QString* reason) {
+  existed = false;
+  if (bytes.empty()) return Fail(reason, "the converted picture is empty");
+  const std::string path = FileNameBytes(dest);
+  CleanFolderOnce(path.substr(0, path.rfind('/') + 1));
+  std::string why;
+  if (!WriteNewFile(path, bytes, why, existed)) return Fail(reason, QString::fromStdString(why));
+  return true;
+}
+
+bool IsExistingFile(const QString& path) {
+  struct stat st {};
+  return StatFile(path, st) && !S_ISDIR(st.st_mode);
 }
 
 bool CopyReplacing(const QString& source, const QString& dest, QString* reason) {

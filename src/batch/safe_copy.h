@@ -16,6 +16,15 @@ namespace sw {
 // earlier, crashed run left there.
 bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason = nullptr);
 
+// WriteReplacing for a dest that did not exist when its name was chosen: it is never replaced.
+// When a file has appeared there meanwhile, false is returned with existed set, and that file
+// stays as it is.
+bool WriteNew(const QString& dest, std::string_view bytes, bool& existed,
+              QString* reason = nullptr);
+
+// True when something other than a folder is at path (a link is followed).
+bool IsExistingFile(const QString& path);
+
 // WriteReplacing with the bytes of the file source.
 bool CopyReplacing(const QString& source, const QString& dest, QString* reason = nullptr);
 

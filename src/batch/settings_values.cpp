@@ -4,7 +4,7 @@
 #include <QString>
 #include <cmath>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 namespace sw {
 namespace {

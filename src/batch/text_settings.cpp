@@ -1,7 +1,6 @@
 #include "batch/text_settings.h"
 
-#include "app/ini_file.h"
-#include "batch/string_op.h"
+#include "base/ini_file.h"
 #include "decorations/text_layer.h"
 
 namespace sw {
@@ -23,7 +22,7 @@ void WriteText(TIniFile& ini, const char* key, const QString& value) {
 
 void TextSettings::Load(const TIniFile& ini) {
   const TextSettings d;
-  text = StringOp.ReplaceAll(ReadText(ini, "Text", d.text), "#CR", kCR + kLF);
+  text = ReadText(ini, "Text", d.text).replace("#CR", kCR + kLF);
   fontName = ReadText(ini, "FontName", d.fontName);
   fontSize = ini.ReadInteger(kSection, "FontSize", d.fontSize);
   fontStyle = ReadText(ini, "FontStyle", d.fontStyle);
@@ -44,7 +43,7 @@ void TextSettings::Load(const TIniFile& ini) {
 }
 
 void TextSettings::Save(TIniFile& ini) const {
-  WriteText(ini, "Text", StringOp.ReplaceAll(StringOp.ReplaceAll(text, kCR, "#CR"), kLF, ""));
+  WriteText(ini, "Text", QString(text).replace(kCR, "#CR").remove(kLF));
   WriteText(ini, "FontName", fontName);
   ini.WriteInteger(kSection, "FontSize", fontSize);
   WriteText(ini, "FontStyle", fontStyle);
@@ -72,7 +71,7 @@ void TextSettings::ApplyTo(TDFLayerText& layer, int width, int height) const {
   }
   layer.OffsetX = offX;
   layer.OffsetY = offY;
-  layer.Text = StringOp.ReplaceAll(text, kLF, QString());
+  layer.Text = QString(text).remove(kLF);
   layer.Font.Name = fontName;
   layer.Font.Size = fontSize;
   layer.Font.Alpha = fontAlpha;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/parallel.h"
 
 #if defined(__SSE2__)

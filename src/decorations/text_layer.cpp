@@ -7,13 +7,20 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
-#include "batch/string_op.h"
 #include "decorations/box_blur.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {
+
+// Qt's font machinery is shared by every thread that draws glyphs: batch jobs on their
+// workers and the windows on theirs. Every use of it here holds this lock.
+std::recursive_mutex& GlyphMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
 
 // Smoothing draws the glyphs this many times larger and averages each block back to a pixel.
 constexpr int kSuper = 16;
@@ -156,16 +163,19 @@ void TDFLayer::Redraw() {
 }
 
 int TextWidth(const TFontRec& font, const QString& line) {
+  const std::lock_guard lock(GlyphMutex());
   return QFontMetrics(MakeFont(font, 1, true)).horizontalAdvance(line);
 }
 
 int TextHeight(const TFontRec& font, const QString&) {
+  const std::lock_guard lock(GlyphMutex());
   return QFontMetrics(MakeFont(font, 1, true)).height();
 }
 
 void DrawTextLine(TBitmap32& picture, const TFontRec& font, int x, int y, const QString& line,
                   TColor32 color, int aaLevel) {
   if (line.isEmpty() || AlphaOf(color) == 0) return;
+  const std::lock_guard lock(GlyphMutex());
   const QSize cell = CellSize(font, line);
   // Only the part of the cell inside the picture is rendered.
   const TCoverage cov = LineCoverage(font, line, aaLevel, std::max(0, -x), std::max(0, -y),
@@ -198,7 +208,7 @@ int PlaceY(int vertAlign, int ah, int ph, int offsetY) {
 
 TTextBlock MeasureTextBlock(const TDFLayerText& layer) {
   TTextBlock block;
-  StringOp.Split(layer.Text, QString(), QString(QChar(13)), block.lines);
+  if (!layer.Text.isEmpty()) block.lines = layer.Text.split(QChar(13));
   const QFontMetrics metrics(MakeFont(layer.Font, 1, true));
   block.lineHeight = metrics.height();  // the extent of "Wg": ascent and descent
   const auto n = static_cast<int>(block.lines.size());
@@ -228,6 +238,7 @@ TDFLayerText::TDFLayerText() {
 
 void TDFLayerText::Redraw() {
   if (!NeedsRedraw) return;
+  const std::lock_guard lock(GlyphMutex());
   TDFLayer::Redraw();
   const int aw = Bitmap.Width(), ah = Bitmap.Height();
   const TTextBlock block = MeasureTextBlock(*this);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 

@@ -15,17 +15,16 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "app/file_name.h"
-#include "app/ini_file.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/program_folder.h"
 #include "app/ressource.h"
 #include "batch/safe_copy.h"
-#include "batch/string_op.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "ui/browse_folder.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
@@ -96,11 +95,6 @@ void SetRadioPair(QButtonGroup* group, QRadioButton* first, bool firstOn, QRadio
   second->setChecked(secondOn);
   if (secondOn) first->setChecked(false);  // checking a button unchecks its partner
   group->setExclusive(true);
-}
-
-// Unattended runs without a screen tell what they skipped here; nobody reads a window.
-void Notice(const QString& text) {
-  std::fprintf(stderr, "%s\n", FileNameBytes(text).c_str());
 }
 
 }  // namespace
@@ -280,6 +274,7 @@ void TfrmConvertOpt::LoadDestinationSettings() {
   stored.Load(ini);
   SetOptions(stored);
   storedCounter_ = stored.startCounting;
+  policy_.reset();
 }
 
 void TfrmConvertOpt::SaveDestinationSettings() {
@@ -298,58 +293,62 @@ void TfrmConvertOpt::SaveDestinationSettings() {
   storedCounter_ = options.startCounting;
 }
 
-QString TfrmConvertOpt::TakeNumberedPath(const DestinationOptions& options, const QString& source,
-                                         const QString& subFolder, OutputFormat format) {
-  if (frmRessource == nullptr) return DestinationPath(options, source, Counter, subFolder, format);
-  // The number is taken from the settings file and the next one stored there under a lock,
-  // so that runs at once never take the same number and a killed run loses none.
-  const std::string file = frmRessource->GetSettingsFileName().toStdString();
-  const TFolderLock lock(file);
-  TIniFile ini(file);
-  if (Counter == storedCounter_) Counter = ini.ReadInteger("Destination", "StartCounting", Counter);
-  const QString path = DestinationPath(options, source, Counter, subFolder, format);
-  try {
-    ini.WriteInteger("Destination", "StartCounting", Counter);
-  } catch (const Error&) {
-    // The run goes on with its own count; the failed save gives the program status 1.
+TDestinationPolicy& TfrmConvertOpt::Policy() {
+  if (!policy_) {
+    // The numbers of numbered names are taken from the settings file and stored there.
+    const std::string file =
+        frmRessource == nullptr ? std::string() : frmRessource->GetSettingsFileName().toStdString();
+    policy_ = std::make_unique<TDestinationPolicy>(Options(), file, storedCounter_);
+    policy_->StartRun(Counter);
   }
-  storedCounter_ = Counter;
-  return path;
+  policy_->SetOptions(Options());
+  TDestinationPolicy::Asker ask;
+  if (!NoOneToAsk && question_ != nullptr) {
+    ask = [this](const QString& path) {
+      using Answer = TDestinationPolicy::Answer;
+      const TfrmMsgBox::TModalResult answer =
+          question_->Ask(Str6, QString(Str5).replace("%1%", DisplayFileName(path)));
+      // Closing the question without an answer skips this file and remembers nothing.
+      if (answer == TfrmMsgBox::mrCancel) return Answer::Skip;
+      const bool all = question_->ChooseForAll();
+      if (answer == TfrmMsgBox::mrYes) return all ? Answer::ReplaceAll : Answer::Replace;
+      return all ? Answer::SkipAll : Answer::Skip;
+    };
+  }
+  policy_->SetExists(ExistsPolicy::Ask, std::move(ask));
+  return *policy_;
+}
+
+void TfrmConvertOpt::RunEnded() {
+  if (!policy_) return;
+  Counter = policy_->Counter();
+  storedCounter_ = policy_->StoredCounter();
+  dfCountStart->SetValue(Counter);
+  switch (policy_->RememberedAnswer()) {
+    case TDestinationPolicy::Remembered::Replace:
+      OverwriteAnswer = TOverwriteAnswer::Yes;
+      break;
+    case TDestinationPolicy::Remembered::Skip:
+      OverwriteAnswer = TOverwriteAnswer::No;
+      break;
+    case TDestinationPolicy::Remembered::None:
+      OverwriteAnswer = TOverwriteAnswer::None;
+      break;
+  }
 }
 
 QString TfrmConvertOpt::BuildDestinationName(const QString& source, const QString& subFolder,
                                              OutputFormat format) {
-  const DestinationOptions options = Options();
-  const QString path = options.nameCounter
-                           ? TakeNumberedPath(options, source, subFolder, format)
-                           : DestinationPath(options, source, Counter, subFolder, format);
-  dfCountStart->SetValue(Counter);
-  // A name that reaches the source itself would overwrite the picture being converted.
-  if (SameFile(path, source)) {
-    Notice(QString("\"%1\": is the source file itself; skipped").arg(path));
-    return QString();
-  }
-  struct stat st {};
-  if (stat(FileNameBytes(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return path;
-  return MayReplace(path) ? path : QString();
-}
-
-bool TfrmConvertOpt::MayReplace(const QString& path) {
-  if (OverwriteAnswer == TOverwriteAnswer::Yes) return true;
-  if (OverwriteAnswer == TOverwriteAnswer::No) return false;
-  if (NoOneToAsk || question_ == nullptr) {
-    Notice(QString("\"%1\": file exists; skipped").arg(path));
-    return false;
-  }
-  const TfrmMsgBox::TModalResult answer =
-      question_->Ask(Str6, StringOp.ReplaceAll(Str5, "%1%", DisplayFileName(path)));
-  // Closing the question without an answer skips this file and remembers nothing.
-  if (answer == TfrmMsgBox::mrCancel) return false;
-  const bool yes = answer == TfrmMsgBox::mrYes;
-  if (question_->ChooseForAll()) {
-    OverwriteAnswer = yes ? TOverwriteAnswer::Yes : TOverwriteAnswer::No;
-  }
-  return yes;
+  TDestinationPolicy& policy = Policy();
+  policy.SetFormat(format);
+  struct Shown {
+    TfrmConvertOpt& window;
+    ~Shown() { window.RunEnded(); }
+  } shown{*this};
+  QString reason;
+  QString path = policy.NameIn(source, subFolder, reason);
+  if (!path.isEmpty() && IsExistingFile(path) && !policy.MayReplace(path, reason)) path.clear();
+  return path;
 }
 
 void TfrmConvertOpt::ApplyFileDate(const QString& source, const QString& dest) {
@@ -359,6 +358,7 @@ void TfrmConvertOpt::ApplyFileDate(const QString& source, const QString& dest) {
 void TfrmConvertOpt::StartRun() {
   OverwriteAnswer = TOverwriteAnswer::None;
   Counter = dfCountStart->AsInteger();
+  Policy().StartRun(Counter);
 }
 
 void TfrmConvertOpt::dfDestDirChange() {

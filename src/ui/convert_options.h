@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "batch/destination.h"
+#include "batch/destination_policy.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -36,13 +38,20 @@ class TfrmConvertOpt : public QDialog {
   TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question);
   ~TfrmConvertOpt() override;
 
-  // The destination path for a source path, or "" when the file is to be skipped. Advances
-  // Counter in counter mode (also for a file then skipped), may ask the existing-file question,
-  // and shows Counter in "Start counting at:".
+  // The destination policy as the controls set it, asking the existing-file question through
+  // the question window (unless NoOneToAsk). A run names its files through it.
+  TDestinationPolicy& Policy();
+  // The destination path for a source path, or "" when the file is to be skipped: the
+  // policy's name and, for a file that exists, its answer. Advances Counter in counter mode
+  // (also for a file then skipped), may ask the existing-file question, and shows Counter in
+  // "Start counting at:".
   // subFolder: the source's folder below the folder it was added with (see DestinationPath);
   // format gives the extension.
   QString BuildDestinationName(const QString& source, const QString& subFolder = QString(),
                                OutputFormat format = OutputFormat::Jpeg);
+  // After a run named its files through Policy(): Counter, the answer for all and "Start
+  // counting at:" show where the run ended.
+  void RunEnded();
   // Gives dest the source's modification time (even second) when "Keep file date" is on.
   void ApplyFileDate(const QString& source, const QString& dest);
   // The start steps of "Start Convertion" without closing: the run starts afresh.
@@ -95,13 +104,10 @@ class TfrmConvertOpt : public QDialog {
   // The counter the settings file held when this window last read or stored it: a Counter
   // that differs was typed in since, and goes before the file's.
   int storedCounter_ = 0;
-  // DestinationPath in counter mode with the settings file's number, stored at once.
-  QString TakeNumberedPath(const DestinationOptions& options, const QString& source,
-                           const QString& subFolder, OutputFormat format);
+  std::unique_ptr<TDestinationPolicy> policy_;
   QWidget* CreateDestinationPanel();
   QWidget* CreateFilenamePanel();
   QWidget* CreateOptionsPanel();
-  bool MayReplace(const QString& path);
 
   TfrmMsgBox* question_;
   QButtonGroup* dirGroup_;

@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/file_name.h"
-#include "app/ini_file.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
 
 namespace sw {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
 #include "batch/frame_settings.h"

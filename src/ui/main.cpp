@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <cstdio>
@@ -7,25 +8,63 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/file_name.h"
-#include "app/ini_file.h"
+#include "app/error_report.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
 #include "app/memory_tuning.h"
+#include "app/run_context.h"
+#include "app/run_options.h"
 #include "app/start_options.h"
+#include "app/unattended_run.h"
 #include "ui/about.h"
 #include "ui/artwork.h"
 #include "ui/main_window.h"
+#include "ui/msg_box.h"
 
 int main(int argc, char** argv) {
   sw::TuneMemory();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto status = sw::AnswerInformationRequest(arguments, std::cout)) return *status;
+  // A bad option ends the program before anything is read or written.
+  const sw::ParsedArguments parsed = sw::ParseArguments(arguments);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "shrinkwell: %s\nSee shrinkwell --help.\n", parsed.error.c_str());
+    return sw::kExitUsage;
+  }
+  const bool unattended = sw::IsUnattended(parsed);
   // A window on the offscreen platform would wait for a user who can never see it.
-  if (sw::SelectPlatformForEnvironment() && !sw::IsUnattendedRun(arguments)) {
+  const bool headless = sw::SelectPlatformForEnvironment();
+  if (headless && !unattended) {
     std::fputs(sw::NoDisplayHint().c_str(), stderr);
     return sw::kExitNoDisplay;
   }
   sw::CatchTerminationSignals();
   sw::SilenceEnvironmentNotes();
+  if (unattended) {
+    // No window: the application only for fonts (text on pictures) and, with a display, the
+    // question about an existing file, which is the one window such a run may show.
+    QApplication app(argc, argv);
+    std::unique_ptr<sw::TfrmMsgBox> question;
+    sw::RunContext context = sw::StartContext(parsed.params);
+    sw::TDestinationPolicy::Asker ask;
+    // Nobody can answer a window on the offscreen platform, whoever chose it.
+    if (!sw::Headless()) {
+      ask = [&question, &context](const QString& path) {
+        using Answer = sw::TDestinationPolicy::Answer;
+        if (!question) question = std::make_unique<sw::TfrmMsgBox>();
+        const auto answer = question->Ask(
+            context.texts.existsCaption,
+            QString(context.texts.existsQuestion).replace("%1%", sw::DisplayFileName(path)));
+        if (answer == sw::TfrmMsgBox::mrCancel) return Answer::Skip;
+        const bool all = question->ChooseForAll();
+        if (answer == sw::TfrmMsgBox::mrYes) return all ? Answer::ReplaceAll : Answer::Replace;
+        return all ? Answer::SkipAll : Answer::Skip;
+      };
+    }
+    const int status = sw::RunUnattended(parsed, context, ask);
+    // Settings that could not be saved are a failure, and a script must be able to see it.
+    return sw::TIniFile::AnyWriteFailed() ? 1 : status;
+  }
   sw::TApplication app(argc, argv);
   sw::TApplication::setDesktopFileName(SHRINKWELL_APP_ID);
   QIcon icon;
@@ -41,9 +80,8 @@ int main(int argc, char** argv) {
   sw::CloseOnTermination(form.get());
   form->show();
   const int status = app.exec();
-  const int exitCode = form->ExitCode();
   form.reset();  // the exit sequence saves the settings
   if (status != 0) return status;
   // Settings that could not be saved are a failure, and a script must be able to see it.
-  return sw::TIniFile::AnyWriteFailed() ? 1 : exitCode;
+  return sw::TIniFile::AnyWriteFailed() ? 1 : 0;
 }

@@ -32,8 +32,8 @@
 #include "app/application.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "app/file_name.h"
-#include "app/ini_file.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
@@ -115,7 +115,7 @@ TForm1::~TForm1() {
   if (frmSettingBrowser_ != nullptr) frmSettingBrowser_->Undock();
   delete frmSettingBrowser_;
   RunGuarded([this] {
-    Options.Language = unloadedLanguage_.isEmpty() ? lngSync->Language() : unloadedLanguage_;
+    Options.Language = lngSync->Language();
     Options.Save();
   });
   delete frmFrameOpt_;  // each saves its own sections
@@ -563,12 +563,9 @@ void TForm1::AddFiles(const QStringList& names) {
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     return item;
   };
-  const bool unattended = frmRessource_ != nullptr && frmRessource_->GetParam("/Auto") == "1";
-  // An unattended run names what it could not take on standard error; the window lists it
-  // with the reason in the result column, where a run reports its failure.
-  const auto passOver = [&](const QString& name, const QString& reason, const QString& end) {
-    unlisted_ << QString("\"%1\": %2; %3").arg(name, reason, end);
-    if (unattended) return;
+  // What a folder scan could not take is listed with the reason in the result column, where a
+  // run reports its failures.
+  const auto passOver = [&](const QString& name, const QString& reason) {
     if (QTreeWidgetItem* item = add(name, QString())) {
       item->setText(kResultColumn, DisplayFileName(reason));
       item->setToolTip(kResultColumn, DisplayFileName(reason));
@@ -579,15 +576,8 @@ void TForm1::AddFiles(const QStringList& names) {
     const std::string bytes = FileNameBytes(name);
     struct stat st {};
     if (stat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      const std::string extension = UpperExtension(bytes);
-      if (IsSupportedExtension(extension)) {
-        add(name, QString());
-      } else if (lstat(bytes.c_str(), &st) != 0) {
-        unlisted_ << QString("\"%1\": no such file or folder; skipped").arg(name);
-      } else {
-        unlisted_ << QString("\"%1\": unknown file extension %2; skipped")
-                         .arg(name, QString::fromStdString(extension));
-      }
+      // Names that are no pictures are only told by an unattended run, which lists them.
+      if (IsSupportedExtension(UpperExtension(bytes))) add(name, QString());
       continue;
     }
     // A folder brings every picture below it, each with its place below the folder; the
@@ -607,7 +597,7 @@ void TForm1::AddFiles(const QStringList& names) {
       add(FileNameFromBytes(found.path), FileNameFromBytes(found.subFolder));
     }
     for (const PassedOver& skipped : scan.passedOver) {
-      passOver(FileNameFromBytes(skipped.path), FileNameFromBytes(skipped.reason), "passed over");
+      passOver(FileNameFromBytes(skipped.path), FileNameFromBytes(skipped.reason));
     }
   }
 }
@@ -717,12 +707,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
-  if (!RunGuarded([this] { FormShow(); }) && Headless() &&
-      frmRessource_->GetParam("/Auto") == "1") {
-    // The unattended run cannot start, and nobody is there to close the window.
-    exitCode_ = 1;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
+  RunGuarded([this] { FormShow(); });
 }
 
 void TForm1::FormShow() {
@@ -734,26 +719,10 @@ void TForm1::FormShow() {
 
 bool TForm1::event(QEvent* event) {
   if (event->type() == WM_AUTOSTART) {
-    RunGuarded([this] { WMAutoStart(); });
     emit AutoStartHandled();
     return true;
   }
   return QMainWindow::event(event);
-}
-
-void TForm1::WMAutoStart() {
-  if (frmRessource_->GetParam("/Auto") != "1") return;
-  QCoreApplication::processEvents();
-  // Asked to end before the run began: nothing is converted, and the status says so.
-  if (TerminationSignal() != 0) {
-    std::fprintf(stderr, "Stopped by a signal before the first file: 0 of %d files converted\n",
-                 lvFiles->topLevelItemCount());
-    exitCode_ = 1;
-    close();
-    return;
-  }
-  // After an error the window stays open for the user to read it, unless nobody can.
-  if (RunUnattended() || Headless()) close();
 }
 
 }  // namespace sw

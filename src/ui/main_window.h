@@ -102,9 +102,6 @@ class TForm1 : public QMainWindow {
   void SelectLanguage(const QString& language);  // miLngSelected with the item's text
   void ExportEnglish();                          // Button1Click
 
-  // Exit status of the program: 0 unless an unattended run reported a failure.
-  int ExitCode() const { return exitCode_; }
-
   // The batch run: converts every listed file into the destination the options give.
   void ConvertAll(TfrmConvertOpt& options);
   // Shows the final message of an interactive run (caption, text); the information box when
@@ -195,7 +192,6 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   void FormCreate();
   void FormShow();
-  void WMAutoStart();
 
   void tbSharpenChange();
   void labSharpenValClick();
@@ -208,8 +204,6 @@ class TForm1 : public QMainWindow {
   void acAddFolderExecute();
   void acAboutExecute();
   void acConvertAllExecute();
-  // The run of "/Auto=1" with a hidden options window; false when it ended by an error.
-  bool RunUnattended();
   void acSwitchLngExecute();
 
 
@@ -224,13 +218,6 @@ class TForm1 : public QMainWindow {
   TFrameWidths frameWidths_;   // drawn with by frmFrameOpt_, handed to every job
   QString lastAddedFolder_;
   bool shown_ = false;
-  // The language an unattended run could not load its file for: it ran with the built-in
-  // English texts, and the user's choice is stored unchanged.
-  QString unloadedLanguage_;
-  // What the list did not take, or a folder scan passed over, each a line naming the file and
-  // the reason: an unattended run prints them and ends with status 1.
-  QStringList unlisted_;
-  int exitCode_ = 0;
   int batchConverted_ = 0;  // of the last run
   int batchListed_ = 0;
   int batchOverLimit_ = 0;  // converted files over the size limit

@@ -1,5 +1,5 @@
-// The batch run of the main window: "Convert All...", the unattended run of "/Auto=1", and
-// the conversion of every listed file into its destination.
+// The batch run of the main window: "Convert All..." converts every listed file into its
+// destination.
 
 #include <QAction>
 #include <QSplitter>
@@ -16,12 +16,11 @@
 
 #include "app/application.h"
 #include "app/error_report.h"
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "app/ressource.h"
 #include "app/size_text.h"
 #include "batch/batch_run.h"
 #include "batch/destination.h"
-#include "batch/string_op.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/processing/size_search.h"
 #include "ui/numeric_edit.h"
@@ -48,34 +47,6 @@ class TActionOff {
  private:
   QAction* action_;
   bool was_;
-};
-
-// The run's view of the conversion options window: names, the existing-file question and file
-// dates, in list order. Each source keeps the sub-folder it had below an added folder, as the
-// list held it when the run started.
-class TWindowDestinations : public TBatchDestinations {
- public:
-  TWindowDestinations(TfrmConvertOpt& options, const QTreeWidget& list, OutputFormat format)
-      : options_(options), format_(format) {
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-      const QTreeWidgetItem* item = list.topLevelItem(i);
-      subFolders_.insert(item->text(0), item->data(0, kSubFolderRole).toString());
-    }
-  }
-  QString Name(const QString& source, QString&) override {
-    return options_.BuildDestinationName(source, subFolders_.value(source), format_);
-  }
-  QString Folder(const QString& source) override {
-    return DestinationFolder(options_.Options(), source);
-  }
-  void Written(const QString& source, const QString& dest) override {
-    options_.ApplyFileDate(source, dest);
-  }
-
- private:
-  TfrmConvertOpt& options_;
-  OutputFormat format_;
-  QHash<QString, QString> subFolders_;
 };
 
 // Sets a flag for the life of the object, also when the run ends by an error.
@@ -109,8 +80,8 @@ class TProgressShown {
 // progress).
 class TWindowListener : public TBatchListener {
  public:
-  TWindowListener(TForm1& form, TBatchRun& run, const TRunTexts& texts, bool unattended)
-      : form_(form), run_(run), texts_(texts), unattended_(unattended) {}
+  TWindowListener(TForm1& form, TBatchRun& run, const TRunTexts& texts)
+      : form_(form), run_(run), texts_(texts) {}
   void FileLoaded(int index, int width, int height, std::int64_t sourceBytes) override {
     QTreeWidgetItem* item = form_.lvFiles->topLevelItem(index);
     if (item == nullptr) return;
@@ -118,9 +89,7 @@ class TWindowListener : public TBatchListener {
     item->setText(2, FormatKB(sourceBytes));
   }
   void FileDone(const BatchFileResult& result) override {
-    if (unattended_) {
-      Print(result);
-    } else if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
+    if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
       ReportError(Str1 + result.source.mid(result.source.lastIndexOf('.')).toUpper());
     }
     if (result.status == BatchFileResult::Status::Converted) {
@@ -155,29 +124,6 @@ class TWindowListener : public TBatchListener {
   QList<BatchFileResult> results;  // in list order
 
  private:
-  // An unattended run's account: one line per converted file on standard output, every skip
-  // with a reason and every failure on standard error, each naming its file. Skips without
-  // a reason were told when they happened ("file exists") or are the user's own "No".
-  static void Print(const BatchFileResult& result) {
-    using Status = BatchFileResult::Status;
-    if (result.status == Status::Converted) {
-      const QString line = QString("\"%1\" -> \"%2\": %3 KB, %4, %5 x %6")
-                               .arg(result.source, result.destination,
-                                    FormatKB(result.bytes, QLocale::c()))
-                               .arg(result.kept ? QString("kept")
-                                                : QString("quality %1").arg(result.quality))
-                               .arg(result.width)
-                               .arg(result.height);
-      std::fprintf(stdout, "%s\n", OneLine(FileNameBytes(line)).c_str());
-      std::fflush(stdout);
-    } else if (result.status == Status::Failed) {
-      std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(result.reason)).c_str());
-    } else if (!result.reason.isEmpty()) {
-      const QString line = QString("\"%1\": %2; skipped").arg(result.source, result.reason);
-      std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(line)).c_str());
-    }
-  }
-
   // The result column: red for a failure or a result over the limit, grey for a skip; the
   // whole reason and the warnings as tooltip.
   void ShowResult(const BatchFileResult& result) {
@@ -206,7 +152,6 @@ class TWindowListener : public TBatchListener {
   TForm1& form_;
   TBatchRun& run_;
   const TRunTexts& texts_;
-  bool unattended_;  // failures go to standard error as they happen
 };
 
 }  // namespace
@@ -216,35 +161,6 @@ void TForm1::acConvertAllExecute() {
   TfrmConvertOpt options(this, frmMsgBox_);
   ReloadLanguage();
   if (options.exec() == QDialog::Accepted) ConvertAll(options);
-}
-
-bool TForm1::RunUnattended() {
-  batchConverted_ = batchListed_ = batchOverLimit_ = 0;
-  // Settings that could not be read would give a run the user never chose.
-  if (!frmRessource_->CheckSettingsReadable()) {
-    exitCode_ = 1;
-    return false;
-  }
-  for (const QString& line : unlisted_) {
-    std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(line)).c_str());
-  }
-  bool finished = false;
-  {
-    TfrmConvertOpt options(this, frmMsgBox_);  // never shown
-    options.NoOneToAsk = Headless();
-    finished = RunGuarded([this, &options] {
-      ReloadLanguage();
-      options.StartRun();
-      ConvertAll(options);
-    });
-  }
-  // A file over the size limit is a failure of the run, though it is written; so is a run
-  // stopped before its end (a signal closes the window as Cancel would).
-  exitCode_ = finished && !AbortRequested && unlisted_.isEmpty() &&
-                      batchConverted_ == batchListed_ && batchOverLimit_ == 0
-                  ? 0
-                  : 1;
-  return finished;
 }
 
 void TForm1::ConvertAll(TfrmConvertOpt& options) {
@@ -260,10 +176,18 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   if (!files.isEmpty()) DestinationFolder(options.Options(), files.first());
   const JobSettings settings = ReadJobSettings();
   TBatchRun run(files, settings, settings.main.threads);
-  TWindowDestinations destinations(options, *lvFiles, settings.main.format);
-  const bool unattended = frmRessource_->GetParam("/Auto") == "1";
+  // Each source keeps the sub-folder it had below an added folder, as the list held it when
+  // the run started.
+  QHash<QString, QString> subFolders;
+  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = lvFiles->topLevelItem(i);
+    subFolders.insert(item->text(0), item->data(0, kSubFolderRole).toString());
+  }
+  TDestinationPolicy& destinations = options.Policy();
+  destinations.SetSubFolders(std::move(subFolders));
+  destinations.SetFormat(settings.main.format);
   const TRunTexts texts = RunTexts();
-  TWindowListener listener(*this, run, texts, unattended);
+  TWindowListener listener(*this, run, texts);
   // Results of an earlier run would read as this run's.
   for (int i = 0; i < batchListed_; ++i) {
     lvFiles->topLevelItem(i)->setText(kResultColumn, QString());
@@ -276,20 +200,16 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
     // Entries keep their places while the run fills them, and a close waits for its end.
     const TFlagOn running(batchRunning_);
     const BatchSummary summary = run.Run(destinations, listener);
+    options.RunEnded();
     batchConverted_ = summary.converted;
     batchOverLimit_ = listener.overLimit;
   }
   pnlRun->Ended();
-  if (unattended && AbortRequested) {
-    std::fprintf(stderr, "Stopped: %d of %d files converted\n", batchConverted_, batchListed_);
-  }
   if (closeAfterRun_) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
-  if (unattended) return;
-  QString text = StringOp.ReplaceAll(AbortRequested ? Str8 : Str3, "%1%",
-                                     QString::number(batchConverted_));
+  QString text = QString(AbortRequested ? Str8 : Str3).replace("%1%", QString::number(batchConverted_));
   const QString failed = FailedList(listener.results, texts);
   if (!failed.isEmpty()) text += "\r\n\r\n" + failed;
   // The bar stays at its end while the message is read.

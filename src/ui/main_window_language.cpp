@@ -11,11 +11,11 @@
 #include <cstdio>
 
 #include "app/error_report.h"
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "app/language_file.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "ui/about.h"
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
@@ -110,28 +110,7 @@ void TForm1::SelectLanguage(const QString& language) {
   lngSync->SetLanguage(language);
 }
 
-void TForm1::ReloadLanguage() {
-  if (frmRessource_->GetParam("/Auto") != "1") {
-    SelectLanguage(lngSync->Language());
-    return;
-  }
-  // An unattended run needs no texts to convert: a language file that cannot be read is a
-  // warning, and the built-in English texts stand in.
-  const QString language =
-      unloadedLanguage_.isEmpty() ? lngSync->Language() : unloadedLanguage_;
-  try {
-    SelectLanguage(language);
-  } catch (const Error& e) {
-    if (unloadedLanguage_.isEmpty()) {
-      QString text = FileNameFromBytes(e.what());
-      text.replace("\r\n", " ").replace('\r', ' ');
-      std::fprintf(stderr, "Warning: %s; the built-in English texts are used\n",
-                   FileNameBytes(text).c_str());
-    }
-    unloadedLanguage_ = language;
-    lngSync->SetLanguage("english");
-  }
-}
+void TForm1::ReloadLanguage() { SelectLanguage(lngSync->Language()); }
 
 void TForm1::ExportEnglish() {
   // Windows that exist only at times take part with their built-in texts.

@@ -8,7 +8,7 @@
 #include <QTreeWidgetItem>
 
 #include "app/error_report.h"
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "app/ressource.h"
 #include "app/size_text.h"
 #include "batch/job.h"

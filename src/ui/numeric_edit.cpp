@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "app/error_report.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

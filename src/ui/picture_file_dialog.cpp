@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "ui/image_view.h"

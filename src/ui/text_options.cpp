@@ -20,10 +20,9 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
-#include "batch/string_op.h"
 #include "batch/text_settings.h"
 #include "decorations/text_layer.h"
 #include "ui/color_swatch.h"
@@ -339,12 +338,12 @@ void TfrmTextOpt::SetPreviewView(TImgView32* view) {
 }
 
 QString TfrmTextOpt::MemoText() const {
-  return StringOp.ReplaceAll(memText->toPlainText(), kLF, kCR + kLF);
+  return memText->toPlainText().replace(kLF, kCR + kLF);
 }
 
 void TfrmTextOpt::SetMemoText(const QString& text) {
-  QString lines = StringOp.ReplaceAll(text, kCR + kLF, kLF);
-  memText->setPlainText(StringOp.ReplaceAll(lines, kCR, kLF));
+  QString lines = QString(text).replace(kCR + kLF, kLF);
+  memText->setPlainText(lines.replace(kCR, kLF));
 }
 
 int TfrmTextOpt::FontSize() const {

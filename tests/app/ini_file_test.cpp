@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 
 #include "../test_folder.h"
 #include "../write_limit.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../test_folder.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

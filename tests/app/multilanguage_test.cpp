@@ -17,7 +17,7 @@
 #include "app/component_tree.h"
 #include "app/language_file.h"
 #include "app/multilanguage_utils.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

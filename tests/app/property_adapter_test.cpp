@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "app/multilanguage_utils.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "ui/numeric_edit.h"
 
 namespace sw {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "../test_folder.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/program_folder.h"
@@ -83,19 +83,22 @@ TEST_F(RessourceTest, ExitSequenceWritesSettingsAndLanguage) {
   EXPECT_FALSE(master.ValueExists("Main", "Language"));
 }
 
-TEST_F(RessourceTest, AutoStartClosesOnlyForExactlyOne) {
+// The window never converts by itself: the program runs "/Auto=1" without it, so a window
+// given the parameter stays open whatever its value.
+TEST_F(RessourceTest, WindowStaysOpenWhateverAutoSays) {
   for (const char* value : {"1", "yes", "01"}) {
     SCOPED_TRACE(value);
     TForm1 form({"prog", QString("/Auto=") + value});
     QSignalSpy handled(&form, &TForm1::AutoStartHandled);
     form.show();
     ASSERT_TRUE(handled.wait(5000));
-    EXPECT_EQ(form.isVisible(), std::string(value) != "1");
+    EXPECT_TRUE(form.isVisible());
   }
 }
 
-// The built program, started unattended from a copy in a fresh program folder.
-TEST_F(RessourceTest, ProgramStartedWithAutoExitsAndWritesSettings) {
+// The built program, started unattended from a copy in a fresh program folder: it ends with
+// status 0 and writes no settings (there is no master file to record a choice in).
+TEST_F(RessourceTest, ProgramStartedWithAutoExitsAndWritesNoSettings) {
   const std::string exe = folder.File("shrinkwell");
   std::filesystem::copy_file(SHRINKWELL_EXE, exe);
   QProcess process;
@@ -106,9 +109,7 @@ TEST_F(RessourceTest, ProgramStartedWithAutoExitsAndWritesSettings) {
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-  const TIniFile ini(folder.File("Shrinkwell.ini"));
-  EXPECT_EQ(ini.ReadString("Main", "Setting", ""), "Shrinkwell.ini");
-  EXPECT_EQ(ini.ReadString("Main", "Language", ""), "german");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("Shrinkwell.ini")));
 }
 
 // An interactive start ended by SIGTERM (a session that ends) closes like the close box.

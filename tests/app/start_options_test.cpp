@@ -53,13 +53,15 @@ TEST(StartOptions, VersionIsOneLineWithNumber) {
   EXPECT_NE(text.find_first_of("0123456789"), std::string::npos);
 }
 
-TEST(StartOptions, UnattendedOnlyWithAutoOne) {
+TEST(StartOptions, UnattendedWithAutoOneOrAnOptionOfARun) {
   EXPECT_TRUE(IsUnattendedRun({"/auto=1", "a.jpg"}));
   EXPECT_TRUE(IsUnattendedRun({"a.jpg", "/AUTO=1"}));
   EXPECT_FALSE(IsUnattendedRun({"/Auto=0", "a.jpg"}));
   EXPECT_FALSE(IsUnattendedRun({"/Auto=yes"}));
   EXPECT_FALSE(IsUnattendedRun({"/home/ann/Auto=1"}));  // a file name
   EXPECT_FALSE(IsUnattendedRun({}));
+  EXPECT_TRUE(IsUnattendedRun({"--fit", "800x600", "a.jpg"}));  // any option of a run
+  EXPECT_FALSE(IsUnattendedRun({"--", "--fit"}));                // a file name
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "../test_folder.h"
 #include "../thread_starts.h"
 #include "batch/destination.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/parallel.h"
 
@@ -41,11 +41,13 @@ class TRecordingDestinations : public TBatchDestinations {
   QString Name(const QString& source, QString& reason) override {
     const QString path = DestinationPath(options_, source, counter);
     events << "name " + source.section('/', -1) + " -> " + path.section('/', -1);
-    if (!std::filesystem::exists(path.toStdString())) return path;
+    return path;
+  }
+  bool MayReplace(const QString& path, QString& reason) override {
     events << "asked " + path.section('/', -1);
-    if (answers_[path.section('/', -1)]) return path;
+    if (answers_[path.section('/', -1)]) return true;
     reason = "file exists";
-    return QString();
+    return false;
   }
   QString Folder(const QString& source) override { return DestinationFolder(options_, source); }
   void Written(const QString&, const QString& dest) override {

@@ -11,8 +11,8 @@
 
 #include "../qstring_printer.h"
 #include "../test_folder.h"
-#include "app/ini_file.h"
-#include "pipeline/error.h"
+#include "base/ini_file.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

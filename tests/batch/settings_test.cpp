@@ -4,7 +4,7 @@
 
 #include "../qstring_printer.h"
 #include "../test_folder.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "batch/destination.h"
 #include "batch/frame_settings.h"
 #include "batch/main_settings.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

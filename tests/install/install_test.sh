@@ -65,7 +65,7 @@ cat "$root/stderr" >&2
 [[ -f "$work/comp_photo.jpg" ]] || fail "no output picture"
 (( $(stat -c %s "$work/comp_photo.jpg") <= 60 * 1024 )) || fail "the seeded settings were not used"
 [[ -f "$work/config/shrinkwell/Shrinkwell.ini" ]] || fail "no settings in the XDG folder"
-grep -q '^\[Destination\]' "$work/config/shrinkwell/Shrinkwell.ini" || fail "settings not saved there"
+grep -q '^Setting=Shrinkwell.ini' "$work/config/shrinkwell/Shrinkwell.ini" || fail "the settings file in force not recorded there"
 ! grep -qi 'cannot write' "$root/stderr" || fail "settings writes failed"
 grep -q 'Reduce=1' "$program_folder/Shrinkwell.ini"
 ! grep -q 'Destination' "$program_folder/Shrinkwell.ini" || fail "the program folder's file changed"

@@ -19,7 +19,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "batch_fixtures.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/processing/size_search.h"

@@ -15,7 +15,7 @@
 #include <QTreeWidgetItem>
 
 #include "../qstring_printer.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/program_folder.h"
 #include "batch_fixtures.h"
 #include "pipeline/processing/size_search.h"

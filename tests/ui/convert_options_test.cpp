@@ -21,10 +21,10 @@
 
 #include "../qstring_printer.h"
 #include "../test_folder.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/program_folder.h"
 #include "app/ressource.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "ui/browse_folder.h"
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "../test_folder.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/program_folder.h"
 #include "app/ressource.h"
 #include "ui/color_swatch.h"

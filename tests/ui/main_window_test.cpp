@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "../qstring_printer.h"
-#include "app/file_name.h"
-#include "app/ini_file.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
 #include "app/size_text.h"
 #include "main_window_fixture.h"
 #include "pipeline/formats/format_table.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/error_report.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

@@ -21,7 +21,7 @@
 #include "../write_limit.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/program_folder.h"
 #include "app/ressource.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "../test_folder.h"
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "app/program_folder.h"
 #include "app/ressource.h"
 #include "batch_fixtures.h"

@@ -16,7 +16,7 @@
 #include <QToolTip>
 #include <QTreeWidgetItem>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "batch_fixtures.h"
 #include "main_window_fixture.h"
 #include "ui/convert_options.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/reader_support.h"
 
 namespace sw {

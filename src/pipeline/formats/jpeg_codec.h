@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pipeline/bitmap32.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/jpeg_lib.h"
 
 namespace sw {

@@ -1,6 +1,6 @@
 #include "pipeline/formats/jpeg_image.h"
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_lib.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <utility>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_codec.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "pipeline/bitmap32.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/file_bytes.h"
 
 namespace sw {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/format_table.h"
 #include "../reader_test_support.h"
 #include "test_folder.h"

@@ -4,7 +4,7 @@
 
 #include "../reader_test_support.h"
 #include "format_fixtures.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

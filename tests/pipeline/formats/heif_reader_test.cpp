@@ -5,7 +5,7 @@
 
 #include "../jpeg_fixtures.h"
 #include "format_fixtures.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "test_folder.h"

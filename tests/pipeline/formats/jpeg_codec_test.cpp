@@ -12,7 +12,7 @@
 
 #include "test_folder.h"
 #include "../jpeg_fixtures.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/jpeg_image.h"
 #include "pipeline/formats/jpeg_lib.h"
 #include "pipeline/formats/metadata.h"

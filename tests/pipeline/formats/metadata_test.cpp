@@ -9,7 +9,7 @@
 
 #include "test_folder.h"
 #include "../jpeg_fixtures.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_image.h"
 

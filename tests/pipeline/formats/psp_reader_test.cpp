@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/png_reader.h"
 #include "../reader_test_support.h"
 

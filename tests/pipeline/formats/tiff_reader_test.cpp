@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "../reader_test_support.h"
 #include "test_folder.h"
 

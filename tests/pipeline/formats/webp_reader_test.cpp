@@ -4,7 +4,7 @@
 
 #include "../reader_test_support.h"
 #include "format_fixtures.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "test_folder.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <mutex>
 #include <set>
 
-#include "app/atomic_file.h"
-#include "pipeline/error.h"
+#include "base/atomic_file.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

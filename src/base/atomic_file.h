@@ -25,6 +25,18 @@ bool IsTemporaryName(std::string_view name);
 // "write failed (No space left on device)".
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string& reason);
 
+// Writes bytes to path the same way, but never replaces a file: the last step puts the
+// temporary file in place only if nothing is at path then (renameat2 with RENAME_NOREPLACE,
+// or a hard link where the file system lacks it). When something is there, the temporary file
+// goes, false is returned and existed is set, so that a file that appeared after its name was
+// chosen stays as it is.
+bool WriteNewFile(const std::string& path, std::string_view bytes, std::string& reason,
+                  bool& existed);
+
+// For tests: called after the temporary file is written and before it is put in place, so
+// that a test can make a file appear at the target in between.
+void SetBeforePlacingHook(void (*hook)(const std::string& target));
+
 // Removes the temporary files of the form above from folder that no write holds any more:
 // a running write keeps a lock on its file, so those of another program at work stay.
 // Nothing else is touched. Returns the number removed. A writer that loses its file to a

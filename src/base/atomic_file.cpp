@@ -1,7 +1,8 @@
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -158,7 +159,37 @@ void SetTemporaryCreatedHook(std::function<void(const std::string&)> hook) {
   TemporaryCreatedHook() = std::move(hook);
 }
 
-bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string& reason) {
+namespace {
+
+void (*beforePlacing)(const std::string&) = nullptr;
+
+// Puts tmp in place at target: replacing whatever is there, or only when nothing is.
+bool Place(TTemporary& tmp, const std::string& target, bool replace, std::string& reason,
+           bool& existed) {
+  if (beforePlacing != nullptr) beforePlacing(target);
+  if (replace) {
+    if (::rename(tmp.path.c_str(), target.c_str()) != 0) {
+      reason = Failure("cannot replace the file", errno);
+      return false;
+    }
+  } else if (::renameat2(AT_FDCWD, tmp.path.c_str(), AT_FDCWD, target.c_str(),
+                         RENAME_NOREPLACE) != 0) {
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+      // A file system without the flag: a hard link is made only where no name is.
+      error = ::link(tmp.path.c_str(), target.c_str()) == 0 ? 0 : errno;
+      if (error == 0) return true;  // tmp's own name goes with TTemporary
+    }
+    existed = error == EEXIST;
+    reason = Failure("cannot create the file", error);
+    return false;
+  }
+  tmp.path.clear();  // renamed: nothing to remove
+  return true;
+}
+
+bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason,
+               bool replace, bool& existed) {
   const std::string target = LinkTarget(path);
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
@@ -169,7 +200,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::st
   TTemporary tmp;
   if (!CreateTemporary(target, tmp, reason)) return false;
   if (!WriteAll(tmp.fd, bytes, reason)) return false;
-  if (replacing && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) {
+  if (replace && replacing && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) {
     reason = Failure("cannot set the permissions", errno);
     return false;
   }
@@ -183,11 +214,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::st
     reason = Failure("write failed", errno);
     return false;
   }
-  if (::rename(tmp.path.c_str(), target.c_str()) != 0) {
-    reason = Failure("cannot replace the file", errno);
-    return false;
-  }
-  tmp.path.clear();  // renamed: nothing to remove
+  if (!Place(tmp, target, replace, reason, existed)) return false;
   // The rename itself lasts only once the folder is on disk; a failure here loses nothing
   // that is not already written, so it is not reported.
   const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -197,6 +224,21 @@ bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::st
   }
   return true;
 }
+
+}  // namespace
+
+bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string& reason) {
+  bool existed = false;
+  return WriteFile(path, bytes, reason, true, existed);
+}
+
+bool WriteNewFile(const std::string& path, std::string_view bytes, std::string& reason,
+                  bool& existed) {
+  existed = false;
+  return WriteFile(path, bytes, reason, false, existed);
+}
+
+void SetBeforePlacingHook(void (*hook)(const std::string& target)) { beforePlacing = hook; }
 
 int RemoveStaleTemporaryFiles(const std::string& folder) {
   const int dirFd =

@@ -1,0 +1,51 @@
+#include "app/run_context.h"
+
+#include "app/language_file.h"
+#include "app/language_script.h"
+#include "app/program_folder.h"
+#include "app/settings_location.h"
+#include "app/settings_name.h"
+#include "base/error.h"
+#include "base/file_name.h"
+
+namespace sw {
+
+QString* MessageTexts::ByKey(const QString& key) {
+  QString* const texts[] = {&unknownExtension, &kb,       &finished,     &convertAll,
+                            &existsQuestion,   &existsCaption, &selectFolder, &aborted};
+  for (int i = 0; i < 8; ++i) {
+    if (key.compare(QStringLiteral("Str%1").arg(i + 1), Qt::CaseInsensitive) == 0) {
+      return texts[i];
+    }
+  }
+  return nullptr;
+}
+
+void MessageTexts::Take(const QStringList& languageLines) {
+  QStringList entries;
+  ExtractLanguageLines(languageLines, "Form1.frmRessource.lng", entries);
+  for (const QString& line : entries) {
+    const TAssignment entry = ParseAssignment(line);
+    if (QString* text = ByKey(entry.name)) *text = entry.value;
+  }
+}
+
+RunContext StartContext(const std::vector<std::string>& params) {
+  RunContext context;
+  context.settingsFolder = SettingsFolder();
+  context.settingsFile = context.settingsFolder + ResolveSettingName(context.settingsFolder, params);
+  context.languageFolder = ProgramFolder() + "Language/";
+  return context;
+}
+
+QStringList ReadLanguage(const RunContext& context, const QString& name, QString& warning) {
+  try {
+    return ReadLanguageFile(FileNameFromBytes(context.languageFolder) + name + ".lng");
+  } catch (const Error& e) {
+    warning = FileNameFromBytes(e.what());
+    warning.replace("\r\n", " ").replace('\r', ' ');
+    return {};
+  }
+}
+
+}  // namespace sw

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+// The eight translatable message texts, keyed "Str1".."Str8" in language files.
+struct MessageTexts {
+  QString unknownExtension = "Unknown file extension:";  // Str1
+  QString kb = "KB";                                     // Str2
+  QString finished = "Finished\r\n%1% Files(s) converted";  // Str3
+  QString convertAll = "Convert all";                    // Str4
+  QString existsQuestion =                               // Str5
+      "There allready exists a file with the name:\r\n%1%\r\n\r\nDo you like to overwrite "
+      "this file?";
+  QString existsCaption = "File exists";              // Str6
+  QString selectFolder = "Select Directory";          // Str7
+  QString aborted = "Aborted\r\n%1% Files(s) converted";  // Str8
+
+  // The text held under a key "Str1".."Str8" (any case); nullptr for other keys.
+  QString* ByKey(const QString& key);
+  // Takes the "StrN = '...'" entries of a language file's section of the message texts;
+  // other lines and keys are passed over.
+  void Take(const QStringList& languageLines);
+};
+
+// What a run needs from where the program was started, handed down by the start-up to the
+// window and to the unattended run: the settings folder and file in force, the language's
+// texts, and the thread budget. Nothing of it is global, so two runs in one process may each
+// have their own.
+struct RunContext {
+  std::string settingsFolder;  // ending with "/"
+  std::string settingsFile;    // the settings file in force
+  std::string languageFolder;  // the folder "Language" beside the program, ending with "/"
+  MessageTexts texts;
+  int threads = 0;  // worker threads of a run; 0 for one per processor
+};
+
+// The context of a start with these "/Name=value" parameters: the settings folder in force
+// (created and seeded on first use) and the settings file they choose.
+RunContext StartContext(const std::vector<std::string>& params);
+
+// The language "name" of the settings in force: the file's lines, or the reason they cannot
+// be read in warning (then the built-in English texts stand).
+QStringList ReadLanguage(const RunContext& context, const QString& name, QString& warning);
+
+}  // namespace sw

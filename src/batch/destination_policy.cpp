@@ -1,0 +1,109 @@
+#include "batch/destination_policy.h"
+
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
+#include "batch/safe_copy.h"
+
+namespace sw {
+
+std::optional<ExistsPolicy> ExistsPolicyFromText(std::string_view text) {
+  if (text == "ask") return ExistsPolicy::Ask;
+  if (text == "skip") return ExistsPolicy::Skip;
+  if (text == "replace") return ExistsPolicy::Replace;
+  return std::nullopt;
+}
+
+TDestinationPolicy::TDestinationPolicy(DestinationOptions options, std::string settingsFile,
+                                       int storedCounter)
+    : options_(std::move(options)),
+      settingsFile_(std::move(settingsFile)),
+      storedCounter_(storedCounter),
+      counter_(options_.startCounting) {}
+
+void TDestinationPolicy::SetExists(ExistsPolicy policy, Asker ask) {
+  exists_ = policy;
+  ask_ = std::move(ask);
+}
+
+void TDestinationPolicy::StartRun(int counter) {
+  counter_ = counter;
+  remembered_ = Remembered::None;
+}
+
+QString TDestinationPolicy::TakeNumberedPath(const QString& source, const QString& subFolder) {
+  if (settingsFile_.empty()) return DestinationPath(options_, source, counter_, subFolder, format_);
+  const TFolderLock lock(settingsFile_);
+  TIniFile ini(settingsFile_);
+  if (counter_ == storedCounter_ && !(dryRun_ && counting_)) {
+    counter_ = ini.ReadInteger("Destination", "StartCounting", counter_);
+  }
+  const int taken = counter_;
+  const QString path = DestinationPath(options_, source, counter_, subFolder, format_);
+  if (dryRun_) {
+    counting_ = true;  // the file keeps its number; this run goes on in memory
+    return path;
+  }
+  try {
+    ini.WriteInteger("Destination", "StartCounting", counter_);
+  } catch (const Error& e) {
+    // Without the next number stored, the next file would be given this one again.
+    counter_ = taken;
+    throw RunStopError(QString("the number %1 of \"%2\" cannot be kept: %3")
+                           .arg(taken)
+                           .arg(FileNameFromBytes(settingsFile_), FileNameFromBytes(e.what()))
+                           .toStdString());
+  }
+  storedCounter_ = counter_;
+  return path;
+}
+
+QString TDestinationPolicy::NameIn(const QString& source, const QString& subFolder,
+                                   QString& reason) {
+  const QString path = options_.nameCounter
+                           ? TakeNumberedPath(source, subFolder)
+                           : DestinationPath(options_, source, counter_, subFolder, format_);
+  // A name that reaches the source itself would overwrite the picture being converted.
+  if (SameFile(path, source)) {
+    reason = QString("\"%1\": is the source file itself").arg(path);
+    return QString();
+  }
+  return path;
+}
+
+QString TDestinationPolicy::Name(const QString& source, QString& reason) {
+  return NameIn(source, subFolders_.value(source), reason);
+}
+
+bool TDestinationPolicy::MayReplace(const QString& path, QString& reason) {
+  const QString exists = QString("\"%1\": file exists").arg(path);
+  if (exists_ == ExistsPolicy::Replace || remembered_ == Remembered::Replace) return true;
+  if (exists_ == ExistsPolicy::Skip || remembered_ == Remembered::Skip || !ask_) {
+    reason = exists;
+    return false;
+  }
+  switch (ask_(path)) {
+    case Answer::ReplaceAll:
+      remembered_ = Remembered::Replace;
+      return true;
+    case Answer::Replace:
+      return true;
+    case Answer::SkipAll:
+      remembered_ = Remembered::Skip;
+      break;
+    case Answer::Skip:
+      break;
+  }
+  return false;  // the user's own "No" needs no reason
+}
+
+QString TDestinationPolicy::Folder(const QString& source) {
+  return DestinationFolder(options_, source);
+}
+
+void TDestinationPolicy::Written(const QString& source, const QString& dest) {
+  if (options_.keepFileDate) CopyFileDate(source, dest);
+}
+
+}  // namespace sw

@@ -1,0 +1,273 @@
+// A whole run without windows: the list, the settings with the command line's options, the
+// destination policy, the batch and the account, as the program runs them for "/Auto=1" and
+// "--fit ... --limit ...".
+
+#include "app/unattended_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "../qstring_printer.h"
+#include "../ui/batch_fixtures.h"
+#include "base/atomic_file.h"
+#include "base/file_name.h"
+#include "base/ini_file.h"
+#include "pipeline/formats/jpeg_codec.h"
+
+namespace sw {
+namespace {
+
+// A stream in memory whose text can be read back.
+class Captured {
+ public:
+  Captured() : file_(std::tmpfile()) {}
+  ~Captured() { std::fclose(file_); }
+  std::FILE* get() const { return file_; }
+  std::string Text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class UnattendedRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.Write("Shrinkwell.ini",
+                 "[Main]\nLanguage=english\n[Destination]\nNamePrefix=0\nNameCounter=1\n"
+                 "NumberName=Trip_###\nStartCounting=41\n");
+    for (int i = 0; i < 3; ++i) {
+      test::WritePicture(folder.File("pics/" + std::string(1, char('a' + i)) + ".jpg"),
+                         test::WavePicture(900, 600, i));
+    }
+  }
+
+  // Runs with these arguments; the settings folder is the test folder.
+  int Run(const std::vector<std::string>& arguments) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    EXPECT_EQ(parsed.error, "");
+    RunContext context;
+    context.settingsFolder = folder.Path();
+    context.settingsFile = folder.File("Shrinkwell.ini");
+    context.languageFolder = folder.File("Language/");
+    folder.Write("Language/english.lng", "[Form1.frmRessource.lng]\nStr6 = 'File exists'\n");
+    Captured out, err;
+    const int status = RunUnattended(parsed, context, {}, out.get(), err.get());
+    output = out.Text();
+    errors = err.Text();
+    return status;
+  }
+
+  int StoredCounter() const {
+    return TIniFile(folder.File("Shrinkwell.ini")).ReadInteger("Destination", "StartCounting", 0);
+  }
+  std::string Pic(const char* name) const { return folder.File(std::string("pics/") + name); }
+
+  test::TempFolder folder;
+  std::string output, errors;
+};
+
+// Names from the counter pattern, the next number stored, an existing destination handled by
+// the policy, one report line per file whose bytes are the file's; a dry run writes nothing.
+TEST_F(UnattendedRunTest, NamesCounterExistingFilesAndReport) {
+  folder.Write("out/Trip_042.jpg", "someone else's");
+  const std::string report = folder.File("run.jsonl");
+  EXPECT_EQ(Run({"--fit", "300x300", "--limit", "20K", "--out", folder.File("out"), "--exists",
+                 "skip", "--report", report, Pic("a.jpg"), Pic("b.jpg"), Pic("c.jpg"),
+                 folder.File("notes.txt")}),
+            1);
+  EXPECT_EQ(StoredCounter(), 44);  // the skipped file's number is not used again
+  EXPECT_EQ(folder.Read("out/Trip_042.jpg"), "someone else's");
+  const auto reportLines = Lines(folder.Read("run.jsonl"));
+  ASSERT_EQ(reportLines.size(), 4u) << folder.Read("run.jsonl");
+  EXPECT_NE(reportLines[0].find("\"status\":\"skipped\",\"bytes\":0"), std::string::npos);
+  EXPECT_NE(reportLines[0].find("unknown file extension .TXT"), std::string::npos);
+  for (const int i : {1, 3}) {
+    const std::string name = i == 1 ? "Trip_041.jpg" : "Trip_043.jpg";
+    SCOPED_TRACE(name);
+    const auto bytes = std::filesystem::file_size(folder.File("out/" + name));
+    EXPECT_LE(bytes, 20u * 1024);
+    EXPECT_NE(reportLines[i].find("\"destination\":\"" + folder.File("out/" + name) +
+                                  "\",\"status\":\"converted\",\"bytes\":" + std::to_string(bytes) +
+                                  ","),
+              std::string::npos)
+        << reportLines[i];
+    EXPECT_NE(reportLines[i].find("\"width\":300,\"height\":200,\"fits\":true"), std::string::npos);
+    TBitmap32 decoded;
+    ASSERT_NO_THROW(ReadJpegFile(&decoded, folder.File("out/" + name)));
+    EXPECT_EQ(decoded.Width(), 300);
+  }
+  EXPECT_NE(reportLines[2].find("\"status\":\"skipped\""), std::string::npos) << reportLines[2];
+  EXPECT_NE(reportLines[2].find("Trip_042.jpg\\\": file exists"), std::string::npos)
+      << reportLines[2];
+  EXPECT_EQ(Lines(output).size(), 2u) << output;
+  EXPECT_NE(errors.find("Trip_042.jpg\": file exists; skipped"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("notes.txt\": unknown file extension .TXT; skipped"), std::string::npos);
+
+  // Replace: the file of the same name is replaced; the counter goes on from the file.
+  folder.Write("out/Trip_045.jpg", "old");
+  EXPECT_EQ(Run({"--out", folder.File("out"), "--exists", "replace", Pic("a.jpg"), Pic("b.jpg")}),
+            0)
+      << errors;
+  EXPECT_NE(folder.Read("out/Trip_045.jpg"), "old");
+  EXPECT_EQ(StoredCounter(), 46);
+
+  // A dry run names the files as a run would, writes nothing and keeps the counter.
+  const std::string settings = folder.Read("Shrinkwell.ini");
+  EXPECT_EQ(Run({"--out", folder.File("dry"), "--dry-run", "--report", "-", Pic("a.jpg"),
+                 Pic("b.jpg")}),
+            0)
+      << errors;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("dry")));
+  EXPECT_EQ(folder.Read("Shrinkwell.ini"), settings);
+  const auto planned = Lines(output);
+  ASSERT_EQ(planned.size(), 2u) << output;
+  EXPECT_NE(planned[0].find(folder.File("dry/Trip_046.jpg") + "\",\"status\":\"planned\""),
+            std::string::npos)
+      << planned[0];
+  EXPECT_NE(planned[1].find(folder.File("dry/Trip_047.jpg") + "\",\"status\":\"planned\""),
+            std::string::npos)
+      << planned[1];
+}
+
+// Options leave every settings file as it was (the counter aside); a plain "/Auto=1" run
+// records the settings file it used in the master file, and nothing else.
+TEST_F(UnattendedRunTest, OptionsAreNeverSaved) {
+  folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\nResize=0\n");
+  const std::string settings = folder.Read("Shrinkwell.ini");
+  EXPECT_EQ(Run({"--fit", "200x200", "--quality", "70", "--prefix", "w_", Pic("a.jpg")}), 0)
+      << errors;
+  EXPECT_EQ(folder.Read("Shrinkwell.ini"), settings);
+  TBitmap32 decoded;
+  ASSERT_NO_THROW(ReadJpegFile(&decoded, Pic("w_a.jpg")));
+  EXPECT_EQ(decoded.Width(), 200);
+  EXPECT_NE(output.find("quality 70, 200 x "), std::string::npos) << output;
+
+  EXPECT_EQ(Run({"/Auto=1", Pic("b.jpg")}), 0) << errors;
+  EXPECT_EQ(folder.Read("Shrinkwell.ini"), settings + "Setting=Shrinkwell.ini\n");
+  ASSERT_NO_THROW(ReadJpegFile(&decoded, Pic("comp_b.jpg")));
+  EXPECT_EQ(decoded.Width(), 900);  // the stored options: no resize
+}
+
+// A destination that appears after its name was chosen (another run writing the same name)
+// is never replaced unless the policy says so: the write's last step refuses to replace.
+TEST_F(UnattendedRunTest, FileThatAppearsBeforeTheWriteIsHandledByThePolicy) {
+  static std::string intruder;
+  SetBeforePlacingHook([](const std::string& target) {
+    if (target.ends_with(".jpg")) std::ofstream(target, std::ios::binary) << intruder;
+  });
+  struct Unhook {
+    ~Unhook() { SetBeforePlacingHook(nullptr); }
+  } unhook;
+  intruder = "the other run's picture";
+  EXPECT_EQ(Run({"--exists", "skip", "--prefix", "x_", "--report", "-", Pic("a.jpg")}), 1);
+  EXPECT_EQ(folder.Read("pics/x_a.jpg"), intruder);
+  EXPECT_NE(output.find("\"status\":\"skipped\""), std::string::npos) << output;
+  EXPECT_NE(errors.find("x_a.jpg\": file exists; skipped"), std::string::npos) << errors;
+
+  std::filesystem::remove(Pic("x_a.jpg"));
+  EXPECT_EQ(Run({"--exists", "replace", "--prefix", "x_", Pic("a.jpg")}), 0) << errors;
+  TBitmap32 decoded;
+  EXPECT_NO_THROW(ReadJpegFile(&decoded, Pic("x_a.jpg")));
+}
+
+// A number that cannot be stored ends the run at the file that drew it: nothing is written
+// with it, no later file starts, and the message names the settings file.
+TEST_F(UnattendedRunTest, CounterThatCannotBeStoredStopsTheRun) {
+  const std::string missing = folder.File("gone/Shrinkwell.ini");
+  DestinationOptions options;
+  options.namePrefix = false;
+  options.nameCounter = true;
+  options.numberName = "N##";
+  TDestinationPolicy policy(options, missing, 0);
+  policy.StartRun(0);
+  TBatchRun run(QStringList{QString::fromStdString(Pic("a.jpg")), QString::fromStdString(Pic("b.jpg")),
+                            QString::fromStdString(Pic("c.jpg"))},
+                JobSettings{}, 1);
+  struct Results : TBatchListener {
+    void FileDone(const BatchFileResult& r) override { done.push_back(r); }
+    std::vector<BatchFileResult> done;
+  } listener;
+  const BatchSummary summary = run.Run(policy, listener);
+  EXPECT_TRUE(summary.stopped);
+  ASSERT_EQ(listener.done.size(), 1u);
+  EXPECT_EQ(listener.done[0].status, BatchFileResult::Status::Failed);
+  EXPECT_TRUE(listener.done[0].reason.contains(QString::fromStdString(missing)))
+      << listener.done[0].reason.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(Pic("N00.jpg")));
+}
+
+// The options as the command line gives them, and the mistakes that end the program before
+// anything is read.
+TEST(RunOptions, ParsesValuesAndRefusesMistakes) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;  // "" for none
+  };
+  const Case cases[] = {
+      {{"--fit", "800x600", "--limit=1.5M", "a.jpg"}, ""},
+      {{"--limt", "5"}, "unknown option \"--limt\""},
+      {{"--fit", "800"}, "bad value \"800\" for --fit"},
+      {{"--fit=0x5"}, "bad value \"0x5\" for --fit"},
+      {{"--quality", "101"}, "bad value \"101\" for --quality"},
+      {{"--limit", "0.5"}, "bad value \"0.5\" for --limit"},
+      {{"--limit"}, "the option --limit needs a value"},
+      {{"--dry-run=1"}, "the option --dry-run takes no value"},
+      {{"--exists", "number"}, "bad value \"number\" for --exists"},
+      {{"--", "--fit"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ParsedArguments parsed = ParseArguments(c.arguments);
+    EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(parsed.error.empty(), c.error.empty()) << parsed.error;
+  }
+  const ParsedArguments parsed =
+      ParseArguments({"/Ini=web.ini", "--fit", "800x600", "--limit=1.5M", "a.jpg", "--", "--b.jpg"});
+  EXPECT_EQ(parsed.params, std::vector<std::string>{"/Ini=web.ini"});
+  EXPECT_EQ(parsed.files, (std::vector<std::string>{"a.jpg", "--b.jpg"}));
+  EXPECT_TRUE(parsed.options.any);
+  EXPECT_EQ(parsed.options.fit, (std::pair{800, 600}));
+  EXPECT_EQ(parsed.options.limitKB, 1536);
+  EXPECT_FALSE(ParseArguments({"/Auto=1", "a.jpg"}).options.any);
+
+  for (const auto& [text, kb] : std::vector<std::pair<std::string, int>>{
+           {"300K", 300}, {"300", 300}, {"1.5M", 1536}, {"1.3m", 1331}, {"2.9k", 2}}) {
+    EXPECT_EQ(ParseSizeLimitKB(text), kb) << text;
+  }
+  for (const char* bad : {"", "K", "-5", "1e3", "1..5M", "5G", ".5M"}) {
+    EXPECT_FALSE(ParseSizeLimitKB(bad).has_value()) << bad;
+  }
+}
+
+// Report lines are JSON whatever a name holds: quotes, line breaks and bytes that are not
+// UTF-8 (kept as \udcXX, as Python's surrogateescape reads them).
+TEST(RunReport, NamesWithAnyBytesStayValidJson) {
+  BatchFileResult r;
+  r.source = FileNameFromBytes("dir\n\"x\"\\caf\xe9.jpg");
+  r.status = BatchFileResult::Status::Failed;
+  r.warnings << "w";
+  EXPECT_EQ(ReportLine(r),
+            "{\"source\":\"dir\\n\\\"x\\\"\\\\caf\\udce9.jpg\",\"destination\":\"\","
+            "\"status\":\"failed\",\"bytes\":0,\"quality\":0,\"width\":0,\"height\":0,"
+            "\"fits\":true,\"downscaled\":false,\"reason\":\"\",\"warnings\":[\"w\"],\"ms\":0}");
+}
+
+}  // namespace
+}  // namespace sw

@@ -1,0 +1,3 @@
+// Compiles: a layer sees the layers below it (the probe of the probes).
+#include "pipeline/bitmap32.h"
+#include "base/error.h"

@@ -1,0 +1,2 @@
+// Must not compile: the decorations see the pipeline and the base only.
+#include "app/run_context.h"

@@ -1,0 +1,2 @@
+// Must not compile: the pipeline sees only the base and itself.
+#include "batch/job.h"
