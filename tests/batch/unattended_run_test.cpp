@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "../qstring_printer.h"
 #include "../ui/batch_fixtures.h"
@@ -52,25 +53,27 @@ class UnattendedRunTest : public ::testing::Test {
     folder.Write("Shrinkwell.ini",
                  "[Main]\nLanguage=english\n[Destination]\nNamePrefix=0\nNameCounter=1\n"
                  "NumberName=Trip_###\nStartCounting=41\n");
+    folder.Write("Language/english.lng", "[Form1.frmRessource.lng]\nStr6 = 'File exists'\n");
     for (int i = 0; i < 3; ++i) {
       test::WritePicture(folder.File("pics/" + std::string(1, char('a' + i)) + ".jpg"),
                          test::WavePicture(900, 600, i));
     }
   }
 
-  // Runs with these arguments; the settings folder is the test folder.
-  int Run(const std::vector<std::string>& arguments) {
+  // Runs with these arguments, the settings folder being the test folder; the streams' texts
+  // go to output and errors.
+  int Run(const std::vector<std::string>& arguments) { return Run(arguments, output, errors); }
+  int Run(const std::vector<std::string>& arguments, std::string& out, std::string& err) const {
     const ParsedArguments parsed = ParseArguments(arguments);
     EXPECT_EQ(parsed.error, "");
     RunContext context;
     context.settingsFolder = folder.Path();
     context.settingsFile = folder.File("Shrinkwell.ini");
     context.languageFolder = folder.File("Language/");
-    folder.Write("Language/english.lng", "[Form1.frmRessource.lng]\nStr6 = 'File exists'\n");
-    Captured out, err;
-    const int status = RunUnattended(parsed, context, {}, out.get(), err.get());
-    output = out.Text();
-    errors = err.Text();
+    Captured outStream, errStream;
+    const int status = RunUnattended(parsed, context, {}, outStream.get(), errStream.get());
+    out = outStream.Text();
+    err = errStream.Text();
     return status;
   }
 
@@ -163,6 +166,54 @@ TEST_F(UnattendedRunTest, OptionsAreNeverSaved) {
   EXPECT_EQ(folder.Read("Shrinkwell.ini"), settings + "Setting=Shrinkwell.ini\n");
   ASSERT_NO_THROW(ReadJpegFile(&decoded, Pic("comp_b.jpg")));
   EXPECT_EQ(decoded.Width(), 900);  // the stored options: no resize
+}
+
+// Two runs with different settings at once in one process give the files each gives alone:
+// nothing of a run's settings, texts or threads is shared.
+TEST_F(UnattendedRunTest, TwoRunsAtOnceInOneProcessGiveTheirOwnOutputs) {
+  folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\nFrame=1\n");
+  const auto runA = [this](const std::string& out, std::string& err) {
+    std::string output;
+    return Run({"--fit", "300x300", "--limit", "30K", "--sharpen", "80", "--out", out,
+                "--threads", "2", Pic("a.jpg"), Pic("b.jpg"), Pic("c.jpg")},
+               output, err);
+  };
+  const auto runB = [this](const std::string& out, std::string& err) {
+    std::string output;
+    return Run({"--fit", "200x150", "--quality", "70", "--out", out, "--prefix", "b_",
+                "--threads", "1", Pic("c.jpg"), Pic("a.jpg")},
+               output, err);
+  };
+  std::string errA, errB;
+  ASSERT_EQ(runA(folder.File("alone/a"), errA), 0) << errA;
+  ASSERT_EQ(runB(folder.File("alone/b"), errB), 0) << errB;
+  int statusA = -1, statusB = -1;
+  std::thread first([&] { statusA = runA(folder.File("together/a"), errA); });
+  std::thread second([&] { statusB = runB(folder.File("together/b"), errB); });
+  first.join();
+  second.join();
+  EXPECT_EQ(statusA, 0) << errA;
+  EXPECT_EQ(statusB, 0) << errB;
+  for (const char* name : {"a/comp_a.jpg", "a/comp_b.jpg", "a/comp_c.jpg", "b/b_c.jpg", "b/b_a.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string alone = folder.Read(std::string("alone/") + name);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(folder.Read(std::string("together/") + name) == alone);
+  }
+}
+
+// A name typed relative to the working folder, without any folder part, is written beside
+// its source (it once gave "no destination folder").
+TEST_F(UnattendedRunTest, NameWithoutFolderIsFoundInTheWorkingFolder) {
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.File("pics"));
+  const int status = Run({"--prefix", "r_", "a.jpg"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_TRUE(std::filesystem::exists(Pic("r_a.jpg")));
+  EXPECT_NE(output.find("\"" + Pic("a.jpg") + "\" -> \"" + Pic("r_a.jpg") + "\""),
+            std::string::npos)
+      << output;
 }
 
 // A destination that appears after its name was chosen (another run writing the same name)
