@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "app/error_report.h"
 
 namespace sw {

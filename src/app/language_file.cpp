@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "app/atomic_file.h"
-#include "app/file_name.h"
+#include "base/atomic_file.h"
+#include "base/file_name.h"
 #include "app/language_script.h"
 #include "base/error.h"
 

@@ -16,7 +16,7 @@
 #include <ctime>
 #include <memory>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {

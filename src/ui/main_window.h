@@ -62,7 +62,7 @@ class TForm1 : public QMainWindow {
   TfrmTextOpt* TextOpt() const { return frmTextOpt_; }
   TfrmSettingBrowser* SettingBrowser() const { return frmSettingBrowser_; }
 
-  // File list. A folder among names adds every picture below it (PicturesBelow).
+  // File list. A folder among names adds every picture below it (ScanFolder).
   void AddFiles(const QStringList& names);
   // Runs the job for the entry's file and shows the result: the decoded file under the
   // decorations as layers, its size and quality. Fills the entry's size columns.

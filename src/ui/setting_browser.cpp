@@ -13,7 +13,7 @@
 #include "app/error_report.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
-#include "app/file_name.h"
+#include "base/file_name.h"
 #include "app/settings_folder.h"
 #include "app/settings_name.h"
 

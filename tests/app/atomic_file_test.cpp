@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../test_folder.h"
-#include "pipeline/error.h"
+#include "base/error.h"
 #include "../write_limit.h"
 
 namespace sw {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 #include "batch_fixtures.h"
 
 namespace sw {
