@@ -30,10 +30,11 @@ void MessageTexts::Take(const QStringList& languageLines) {
   }
 }
 
-RunContext StartContext(const std::vector<std::string>& params) {
+RunContext StartContext(const std::vector<std::string>& params, std::vector<std::string>* notes) {
   RunContext context;
   context.settingsFolder = SettingsFolder();
-  context.settingsFile = context.settingsFolder + ResolveSettingName(context.settingsFolder, params);
+  context.settingsFile =
+      context.settingsFolder + ResolveSettingName(context.settingsFolder, params, notes);
   context.languageFolder = ProgramFolder() + "Language/";
   return context;
 }

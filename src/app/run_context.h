@@ -40,8 +40,9 @@ struct RunContext {
 };
 
 // The context of a start with these "/Name=value" parameters: the settings folder in force
-// (created and seeded on first use) and the settings file they choose.
-RunContext StartContext(const std::vector<std::string>& params);
+// (created and seeded on first use) and the settings file they choose. What the user should
+// know about that choice (a settings file outside the folder, a mistyped /Ini=) goes to notes.
+RunContext StartContext(const std::vector<std::string>& params, std::vector<std::string>* notes);
 
 // The language "name" of the settings in force: the file's lines, or the reason they cannot
 // be read in warning (then the built-in English texts stand).

@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
     // question about an existing file, which is the one window such a run may show.
     QApplication app(argc, argv);
     std::unique_ptr<sw::TfrmMsgBox> question;
-    sw::RunContext context = sw::StartContext(parsed.params);
+    std::vector<std::string> notes;
+    sw::RunContext context = sw::StartContext(parsed.params, &notes);
+    for (const std::string& note : notes) std::fprintf(stderr, "%s\n", sw::OneLine(note).c_str());
     sw::TDestinationPolicy::Asker ask;
     // Nobody can answer a window on the offscreen platform, whoever chose it.
     if (!sw::Headless()) {

@@ -90,6 +90,7 @@ class UnattendedRunTest : public ::testing::Test {
 // the policy, one report line per file whose bytes are the file's; a dry run writes nothing.
 TEST_F(UnattendedRunTest, NamesCounterExistingFilesAndReport) {
   folder.Write("out/Trip_042.jpg", "someone else's");
+  folder.Write("notes.txt", "no picture");
   const std::string report = folder.File("run.jsonl");
   EXPECT_EQ(Run({"--fit", "300x300", "--limit", "20K", "--out", folder.File("out"), "--exists",
                  "skip", "--report", report, Pic("a.jpg"), Pic("b.jpg"), Pic("c.jpg"),

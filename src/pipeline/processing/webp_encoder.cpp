@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "pipeline/error.h"
+#include "base/error.h"
 
 namespace sw {
 namespace {
