@@ -4,9 +4,11 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "batch/job.h"
 #include "batch/main_settings.h"
+#include "pipeline/parallel.h"
 
 class QAction;
 class QCheckBox;
@@ -216,6 +218,10 @@ class TForm1 : public QMainWindow {
   QString previewed_;  // the file the preview shows
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
   TFrameWidths frameWidths_;   // drawn with by frmFrameOpt_, handed to every job
+  // The window's threads: the batch run's workers and the preview's parallel parts, sized by
+  // "Threads" when first needed.
+  std::unique_ptr<TThreadPool> pool_;
+  TThreadPool& Pool();
   QString lastAddedFolder_;
   bool shown_ = false;
   int batchConverted_ = 0;  // of the last run

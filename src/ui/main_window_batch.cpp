@@ -175,7 +175,7 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
   // Options that give no folder fail every file alike: said once, before any work.
   if (!files.isEmpty()) DestinationFolder(options.Options(), files.first());
   const JobSettings settings = ReadJobSettings();
-  TBatchRun run(files, settings, settings.main.threads);
+  TBatchRun run(files, settings, Pool());
   // Each source keeps the sub-folder it had below an added folder, as the list held it when
   // the run started.
   QHash<QString, QString> subFolders;

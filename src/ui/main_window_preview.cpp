@@ -34,7 +34,14 @@ JobSettings TForm1::ReadJobSettings() const {
   return s;
 }
 
+TThreadPool& TForm1::Pool() {
+  if (!pool_) pool_ = std::make_unique<TThreadPool>(ThreadBudget(mainSettings_.threads));
+  return *pool_;
+}
+
 bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
+  // The resampler, the colour conversion and the blurs split their work over the pool.
+  const TThreadPool::Use threads(Pool());
   imgv1->Layers().Clear();  // the decoration windows forget their layers
   JobResult result = RunJob(FileNameBytes(fileName), ReadJobSettings(), JobKind::Preview,
                             [this](std::int64_t size, int quality) {
