@@ -28,6 +28,32 @@ inline TBitmap32 TwoBandPicture(int width, int height) {
   return picture;
 }
 
+// The picture a camera stores for upright with the given EXIF orientation, so that a viewer
+// applying the orientation shows upright again. Written from the tag's definition (where
+// the stored first row and first column are shown), not through the program's own turns.
+inline TBitmap32 StoredWithOrientation(const TBitmap32& upright, int orientation) {
+  const int w = upright.Width(), h = upright.Height();
+  const bool sideways = orientation >= 5 && orientation <= 8;
+  TBitmap32 stored(sideways ? h : w, sideways ? w : h);
+  for (int sy = 0; sy < stored.Height(); ++sy) {
+    for (int sx = 0; sx < stored.Width(); ++sx) {
+      int x = sx, y = sy;  // where the stored pixel is shown
+      switch (orientation) {
+        case 2: x = w - 1 - sx; break;                       // first column on the right
+        case 3: x = w - 1 - sx; y = h - 1 - sy; break;       // first row at the bottom
+        case 4: y = h - 1 - sy; break;                       // first row at the bottom, left
+        case 5: x = sy; y = sx; break;                       // first row on the left, top
+        case 6: x = w - 1 - sy; y = sx; break;               // first row on the right, top
+        case 7: x = w - 1 - sy; y = h - 1 - sx; break;       // first row on the right, bottom
+        case 8: x = sy; y = h - 1 - sx; break;               // first row on the left, bottom
+        default: break;
+      }
+      stored.Pixel(sx, sy) = upright.Pixel(x, y);
+    }
+  }
+  return stored;
+}
+
 inline Bytes ReadBytes(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});

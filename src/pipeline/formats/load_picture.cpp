@@ -15,36 +15,7 @@
 namespace sw {
 namespace {
 
-// Turns the picture upright when the EXIF orientation asks for a turn; mirrored orientations
-// stay as they are. A picture without usable orientation data is left alone.
-void TurnUpright(TBitmap32& picture, TimgData& metadata) {
-  try {
-    const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
-    std::uint32_t value = 0;
-    if (!tag.found || !metadata.TagNumber(tag, value)) return;
-    switch (value) {
-      case 3: picture.Rotate180(); break;
-      case 6: picture.Rotate90(); break;
-      case 8: picture.Rotate270(); break;
-      default: return;
-    }
-    metadata.WriteExifWord(1, tag.position);
-  } catch (const std::exception&) {
-    // The picture then stays as decoded.
-  }
-}
-
-// The reader has turned the picture as its container says; the EXIF orientation, which may
-// disagree, must not turn the written JPEG once more in a viewer.
-void MarkUpright(TimgData& metadata) {
-  const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
-  std::uint32_t value = 0;
-  if (tag.found && metadata.TagNumber(tag, value) && value != 1) {
-    metadata.WriteExifWord(1, tag.position);
-  }
-}
-
-// The EXIF orientation as stored, 0 when there is none.
+// The EXIF orientation as stored, 0 when there is none or it cannot be read.
 int StoredOrientation(const TimgData& metadata) {
   try {
     const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
@@ -55,22 +26,34 @@ int StoredOrientation(const TimgData& metadata) {
   return 0;
 }
 
-// A turn by 90 or 270 degrees swaps width and height.
-bool TurnsSideways(const TimgData& metadata) {
+// The kept orientation becomes 1, so that viewers do not turn the written picture again.
+void MarkUpright(TimgData& metadata) {
+  const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
+  std::uint32_t value = 0;
+  if (tag.found && metadata.TagNumber(tag, value) && value != 1) metadata.SetTagNumber(tag, 1);
+}
+
+// Turns and mirrors the picture as viewers show it for its EXIF orientation (all eight
+// values); a picture without a usable orientation is left alone.
+void TurnUpright(TBitmap32& picture, TimgData& metadata, int orientation) {
+  if (orientation < 2 || orientation > 8) return;
   try {
-    const TimgData::TTagEntry tag = metadata.FindTag("Orientation");
-    std::uint32_t value = 0;
-    return tag.found && metadata.TagNumber(tag, value) && (value == 6 || value == 8);
+    ApplyOrientation(picture, orientation);
+    MarkUpright(metadata);
   } catch (const std::exception&) {
-    return false;
+    // The picture then stays as decoded.
   }
+}
+
+// Orientations 5 to 8 put the stored rows upright as columns: width and height swap.
+bool TurnsSideways(int orientation) {
+  return orientation >= 5 && orientation <= 8;
 }
 
 // The decoder's size request for the hint, in the file's own orientation; it also records the
 // upright size the file holds.
-jpeg::TSizeRequest ScaleRequest(const LoadHint& hint, const TimgData& metadata,
-                                LoadResult& result) {
-  const bool sideways = TurnsSideways(metadata);
+jpeg::TSizeRequest ScaleRequest(const LoadHint& hint, int orientation, LoadResult& result) {
+  const bool sideways = TurnsSideways(orientation);
   return [&hint, sideways, &result](int width, int height) {
     result.width = sideways ? height : width;
     result.height = sideways ? width : height;
@@ -128,7 +111,8 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
     jpeg.LoadFromFile(fileName);
     jpeg.DecodeTo(picture);
   } else if (libraryJpeg) {
-    ReadJpegData(&picture, fileName, ScaleRequest(hint, metadata, result), convertRows);
+    ReadJpegData(&picture, fileName, ScaleRequest(hint, StoredOrientation(metadata), result),
+                 convertRows);
   } else {
     format->readFile(fileName, picture, &embedded);
   }
@@ -141,7 +125,7 @@ LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32
   embedded.printOverInk = nullptr;
   result.orientation = StoredOrientation(metadata);
   if (format->orientation == TOrientationSource::kExif) {
-    TurnUpright(picture, metadata);
+    TurnUpright(picture, metadata, result.orientation);
   } else if (format->orientation == TOrientationSource::kContainer) {
     MarkUpright(metadata);
   }

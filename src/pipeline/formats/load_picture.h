@@ -46,9 +46,10 @@ bool IsSupportedExtension(const std::string& upperExtension);
 // Reads a picture file into picture and its metadata into metadata. The reader is chosen by
 // the file's first bytes (a PNG named ".jpg" loads as PNG), else by its extension. The
 // picture is converted into sRGB by the file's embedded colour profile (ApplyPictureProfile),
-// then turned upright as its format says: JPEG and WebP by their EXIF orientation (3, 6, 8;
-// the kept orientation becomes 1), HEIF and AVIF by their container (the kept EXIF
-// orientation becomes 1). Reader errors propagate; when no reader applies, picture is
+// then turned upright as its format says: JPEG and WebP by their EXIF orientation (all eight
+// values, mirrored ones included; the kept orientation becomes 1), TIFF by its Orientation
+// tag inside the reader, HEIF and AVIF by their container (the kept EXIF orientation becomes
+// 1). A JPEG decoded smaller for the hint is asked for a size in its stored orientation. Reader errors propagate; when no reader applies, picture is
 // untouched and known is false.
 LoadResult LoadPicture(const std::string& fileName, bool internalJpeg, TBitmap32& picture,
                        TimgData& metadata, const LoadHint& hint = {});

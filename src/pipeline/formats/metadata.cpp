@@ -299,6 +299,13 @@ void TimgData::WriteExifWord(std::uint16_t value, std::size_t position) {
   WriteNumber(value, position, 2);
 }
 
+void TimgData::SetTagNumber(const TTagEntry& tag, std::uint32_t value) {
+  if (!tag.found) return;
+  const int bytes = tag.type == 1 || tag.type == 7 ? 1 : tag.type == 3 ? 2 : tag.type == 4 ? 4 : 0;
+  if (bytes == 0 || tag.raw.size() < static_cast<std::size_t>(bytes)) return;
+  WriteNumber(value, tag.position, bytes);
+}
+
 void TimgData::AdjustExifSize(int newHeight, int newWidth) {
   if (!HasExifSegment() || exif_info_.width == 0 || exif_info_.height == 0) return;
   if (newWidth <= 0 || newHeight <= 0) return;

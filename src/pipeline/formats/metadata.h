@@ -47,6 +47,10 @@ class TimgData {
   // Overwrites two bytes of the kept EXIF segment in the store's byte order. Positions
   // outside the segment's TIFF data are ignored.
   void WriteExifWord(std::uint16_t value, std::size_t position);
+  // Overwrites the first value of a BYTE, SHORT or LONG tag in its own width (a SHORT
+  // written as a LONG would put the number in the wrong half in big-endian files). Other
+  // types and tags outside the kept segment are left alone.
+  void SetTagNumber(const TTagEntry& tag, std::uint32_t value);
   // Writes the new size into the EXIF width and height tags (in their own type). Nothing
   // happens without a kept EXIF segment or when a stored width or height is 0.
   void AdjustExifSize(int newHeight, int newWidth);

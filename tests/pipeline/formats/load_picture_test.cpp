@@ -4,6 +4,7 @@
 
 #include "test_folder.h"
 #include "../jpeg_fixtures.h"
+#include "format_fixtures.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/metadata.h"
 
@@ -32,19 +33,22 @@ std::uint32_t Orientation(const TimgData& store) {
 }
 
 TEST(LoadPicture, TurnsUprightByOrientation) {
-  // Where the red corner (the camera's top left) lands, by orientation.
+  // Where the red corner (the camera's top left) lands, by orientation; the kept orientation
+  // is 1 for all of them, so that no viewer turns the written picture again.
   struct Case {
     std::uint16_t orientation;
     int width, height;
     int redX, redY;
-    std::uint32_t keptOrientation;
   };
   const Case cases[] = {
-      {1, 300, 200, 10, 10, 1},
-      {2, 300, 200, 10, 10, 2},    // mirrored: left alone and kept
-      {3, 300, 200, 290, 190, 1},  // 180 degrees
-      {6, 200, 300, 190, 10, 1},   // clockwise: the top row becomes the right column
-      {8, 200, 300, 10, 290, 1},   // counter-clockwise: the top row becomes the left column
+      {1, 300, 200, 10, 10},
+      {2, 300, 200, 290, 10},   // mirrored left to right
+      {3, 300, 200, 290, 190},  // 180 degrees
+      {4, 300, 200, 10, 190},   // mirrored top to bottom
+      {5, 200, 300, 10, 10},    // mirrored along the main diagonal
+      {6, 200, 300, 190, 10},   // clockwise: the top row becomes the right column
+      {7, 200, 300, 190, 290},  // mirrored along the other diagonal
+      {8, 200, 300, 10, 290},   // counter-clockwise: the top row becomes the left column
   };
   test::TempFolder folder;
   for (const bool internal : {false, true}) {
@@ -62,11 +66,92 @@ TEST(LoadPicture, TurnsUprightByOrientation) {
       EXPECT_TRUE(result.known);
       EXPECT_TRUE(result.hasExif);
       EXPECT_EQ(result.extension, ".JPEG");
+      EXPECT_EQ(result.orientation, c.orientation);
       ASSERT_EQ(picture.Width(), c.width);
       ASSERT_EQ(picture.Height(), c.height);
       EXPECT_TRUE(Near(picture.Pixel(c.redX, c.redY), 0xFFFF0000));
-      EXPECT_EQ(Orientation(store), c.keptOrientation);
+      EXPECT_EQ(Orientation(store), 1u);
     }
+  }
+}
+
+TEST(LoadPicture, EveryOrientationUprightWhenDecodedSmaller) {
+  // A landscape picture stored as a camera stores it for each orientation: decoded at a
+  // quarter for the hint (the library decoder) or at full size (the internal one), it comes
+  // out upright, and the hint is asked with the upright size.
+  const TBitmap32 upright = test::MarkerPicture(320, 192);
+  test::TempFolder folder;
+  const std::string file = folder.File("o.jpg");
+  for (const bool internal : {false, true}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(testing::Message() << "orientation " << orientation << " internal "
+                                      << internal);
+      test::ExifSpec spec;
+      spec.orientation = static_cast<std::uint16_t>(orientation);
+      test::WriteBytes(file,
+                       test::JpegWith({test::Segment(0xE1, test::ExifPayload(spec))},
+                                      test::StoredWithOrientation(upright, orientation)));
+      std::pair<int, int> asked{0, 0};
+      LoadHint hint;
+      hint.minimumSize = [&asked](int width, int height) {
+        asked = {width, height};
+        return std::pair{width / 4, height / 4};
+      };
+      TBitmap32 picture;
+      TimgData store;
+      const LoadResult result = LoadPicture(file, internal, picture, store, hint);
+      EXPECT_EQ(result.width, 320);
+      EXPECT_EQ(result.height, 192);
+      if (!internal) EXPECT_EQ(asked, (std::pair{320, 192}));
+      ASSERT_EQ(picture.Width(), internal ? 320 : 80);
+      ASSERT_EQ(picture.Height(), internal ? 192 : 48);
+      EXPECT_TRUE(test::ShowsQuadrants(picture, test::ShownWithOrientation(1), 40));
+      EXPECT_EQ(Orientation(store), 1u);
+    }
+  }
+}
+
+TEST(LoadPicture, KeptOrientationBecomesOneInEveryForm) {
+  // The written value must read as 1 whatever the tag's byte order and type: a SHORT written
+  // as four bytes, or a LONG written as two, would leave another number in big-endian files.
+  struct Case {
+    bool bigEndian;
+    std::uint16_t type;  // 1 BYTE, 3 SHORT, 4 LONG
+  };
+  const Case cases[] = {{false, 3}, {true, 3}, {false, 4}, {true, 4}, {false, 1}, {true, 1}};
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.bigEndian ? "big" : "little") << "-endian, type "
+                                    << c.type);
+    test::TiffWriter w(c.bigEndian);
+    w.Header(8);
+    w.U16(1);
+    if (c.type == 1) {
+      // A BYTE value sits in the first of the four value bytes, in either byte order.
+      w.U16(0x0112);
+      w.U16(1);
+      w.U32(1);
+      w.U8(7);
+      w.U8(0);
+      w.U16(0);
+    } else {
+      w.Entry(0x0112, c.type, 1, 7);
+    }
+    w.U32(0);
+    test::WriteBytes(folder.File("o.jpg"),
+                     test::JpegWith({test::Segment(0xE1, test::ExifPayloadFromTiff(w.Data()))},
+                                    Corners(30, 20)));
+    TBitmap32 picture;
+    TimgData store;
+    const LoadResult result = LoadPicture(folder.File("o.jpg"), false, picture, store);
+    EXPECT_EQ(result.orientation, 7);
+    EXPECT_EQ(picture.Width(), 20);
+    std::vector<std::uint8_t> written;
+    store.ComposeExifJpeg(test::EncodedBody(picture), written);
+    test::WriteBytes(folder.File("written.jpg"), written);
+    TimgData reread;
+    ASSERT_TRUE(reread.ReadMetadata(folder.File("written.jpg")));
+    EXPECT_EQ(Orientation(reread), 1u);
   }
 }
 
