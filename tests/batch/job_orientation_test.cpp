@@ -86,9 +86,8 @@ TEST_F(JobOrientation, EveryOrientationGivesTheSameUprightFile) {
       spec.orientation = static_cast<std::uint16_t>(orientation);
       spec.width = orientation >= 5 ? 384 : 640;
       spec.height = orientation >= 5 ? 640 : 384;
-      test::WriteBytes(source,
-                       test::JpegWith({test::Segment(0xE1, test::ExifPayload(spec))},
-                                      test::StoredWithOrientation(upright, orientation)));
+      test::WriteBytes(source, test::JpegWith({test::Segment(0xE1, test::ExifPayload(spec))},
+                                              test::StoredWithOrientation(upright, orientation)));
       const JobResult result = RunJob(source, s, kind);
       ASSERT_TRUE(result.loaded);
       EXPECT_EQ(result.sourceWidth, 640);

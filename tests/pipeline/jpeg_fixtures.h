@@ -39,13 +39,13 @@ inline TBitmap32 StoredWithOrientation(const TBitmap32& upright, int orientation
     for (int sx = 0; sx < stored.Width(); ++sx) {
       int x = sx, y = sy;  // where the stored pixel is shown
       switch (orientation) {
-        case 2: x = w - 1 - sx; break;                       // first column on the right
-        case 3: x = w - 1 - sx; y = h - 1 - sy; break;       // first row at the bottom
-        case 4: y = h - 1 - sy; break;                       // first row at the bottom, left
-        case 5: x = sy; y = sx; break;                       // first row on the left, top
-        case 6: x = w - 1 - sy; y = sx; break;               // first row on the right, top
-        case 7: x = w - 1 - sy; y = h - 1 - sx; break;       // first row on the right, bottom
-        case 8: x = sy; y = h - 1 - sx; break;               // first row on the left, bottom
+        case 2: x = w - 1 - sx; break;  // first column on the right
+        case 3: x = w - 1 - sx; y = h - 1 - sy; break;  // first row at the bottom
+        case 4: y = h - 1 - sy; break;  // first row at the bottom, left
+        case 5: x = sy; y = sx; break;  // first row on the left, top
+        case 6: x = w - 1 - sy; y = sx; break;  // first row on the right, top
+        case 7: x = w - 1 - sy; y = h - 1 - sx; break;  // first row on the right, bottom
+        case 8: x = sy; y = h - 1 - sx; break;  // first row on the left, bottom
         default: break;
       }
       stored.Pixel(sx, sy) = upright.Pixel(x, y);

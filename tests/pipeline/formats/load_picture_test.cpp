@@ -146,8 +146,9 @@ TEST(LoadPicture, KeptOrientationBecomesOneInEveryForm) {
     const LoadResult result = LoadPicture(folder.File("o.jpg"), false, picture, store);
     EXPECT_EQ(result.orientation, 7);
     EXPECT_EQ(picture.Width(), 20);
-    std::vector<std::uint8_t> written;
-    store.ComposeExifJpeg(test::EncodedBody(picture), written);
+    std::vector<std::uint8_t> encoded, written;
+    WriteJpegStream(picture, encoded, 90);
+    store.ComposeExifJpeg(encoded, written);
     test::WriteBytes(folder.File("written.jpg"), written);
     TimgData reread;
     ASSERT_TRUE(reread.ReadMetadata(folder.File("written.jpg")));
