@@ -8,7 +8,9 @@
 #   --until     run the targets round after round until that time of day (a round in
 #               progress is cut short at that time)
 #   --no-build  use build-fuzz/ as it is
-#   --table     print the totals over every run so far and stop
+#   --table     print the totals over every run so far and stop: this machine's stats.tsv and
+#               fuzz/history.tsv, where the lines of earlier machines are kept (append stats.tsv
+#               to it before a machine goes)
 #
 # The corpus grows outside the repository, one folder per target under
 # $SHRINKWELL_FUZZ_CORPUS (default ~/.cache/shrinkwell-fuzz), seeded on every run from
@@ -23,8 +25,13 @@ cd "$(dirname "$0")/.."
 root="${SHRINKWELL_FUZZ_CORPUS:-${HOME:-/tmp}/.cache/shrinkwell-fuzz}"
 stats="$root/stats.tsv"
 
+history=fuzz/history.tsv
+
 print_table() {
-  [[ -s "$stats" ]] || { echo "no runs recorded in $stats"; return; }
+  local files=()
+  [[ -s "$history" ]] && files+=("$history")
+  [[ -s "$stats" ]] && files+=("$stats")
+  ((${#files[@]})) || { echo "no runs recorded in $stats or $history"; return; }
   awk -F'\t' '
     { runs[$2]++; cpu[$2] += $4; execs[$2] += $5; if ($6 > cov[$2]) cov[$2] = $6;
       if ($7 > ft[$2]) ft[$2] = $7; found[$2] += $8; if (!($2 in seen)) { seen[$2] = 1; order[n++] = $2 } }
@@ -32,7 +39,7 @@ print_table() {
       printf "%-12s %5s %10s %14s %7s %7s %8s\n", "target", "runs", "CPU s", "executions", "cov", "ft", "findings"
       for (i = 0; i < n; i++) { t = order[i]
         printf "%-12s %5d %10.0f %14.0f %7d %7d %8d\n", t, runs[t], cpu[t], execs[t], cov[t], ft[t], found[t] }
-    }' "$stats"
+    }' "${files[@]}"
 }
 
 build=1

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     form.cbText->setChecked(false);
     Save(form, folder, "main_window_en.png");
     {
-      sw::TfrmConvertOpt options(&form, form.MsgBox());
+      sw::TfrmConvertOpt options(&form, form.MsgBox(), form.Ressource());
       form.ReloadLanguage();
       Save(options, folder, "convert_options_en.png");
       form.SelectLanguage("german");
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
       // A run into a sub-folder of each source's folder, in English grabbed while it goes
       // (when the third file is done), after it, and its final message; then in German.
       for (const char* language : {"en", "de"}) {
-        sw::TfrmConvertOpt options(&form, form.MsgBox());
+        sw::TfrmConvertOpt options(&form, form.MsgBox(), form.Ressource());
         options.dfPrefix->setText(QString("web-%1/").arg(language));
         options.StartRun();
         const bool english = QString(language) == "en";

@@ -1,19 +1,16 @@
 #include "app/options.h"
 
 #include "base/ini_file.h"
-#include "app/ressource.h"
 
 namespace sw {
 
-TOptions Options;
-
-void TOptions::Load() {
-  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+void TOptions::Load(const std::string& settingsFile) {
+  const TIniFile ini(settingsFile);
   Language = QString::fromStdString(ini.ReadString("Main", "Language", "german"));
 }
 
-void TOptions::Save() const {
-  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+void TOptions::Save(const std::string& settingsFile) const {
+  TIniFile ini(settingsFile);
   TIniUpdate update(ini);
   ini.WriteString("Main", "Language", Language.toStdString());
   update.Commit();

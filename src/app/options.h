@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace sw {
 
@@ -10,11 +11,9 @@ class TOptions {
   QString Language;  // also the base name of the language file; empty until Load
 
   // Language := "Language" of section "Main" of the settings file, default "german".
-  void Load();
-  // Writes Language into the file that is the settings file at this moment.
-  void Save() const;
+  void Load(const std::string& settingsFile);
+  // Writes Language into the settings file.
+  void Save(const std::string& settingsFile) const;
 };
-
-extern TOptions Options;
 
 }  // namespace sw

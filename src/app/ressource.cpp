@@ -14,19 +14,6 @@
 
 namespace sw {
 
-QString Str1, Str2, Str3, Str4, Str5, Str6, Str7, Str8;
-TfrmRessource* frmRessource = nullptr;
-
-QString* MessageText(const QString& key) {
-  static QString* const texts[] = {&Str1, &Str2, &Str3, &Str4, &Str5, &Str6, &Str7, &Str8};
-  for (int i = 0; i < 8; ++i) {
-    if (key.compare(QStringLiteral("Str%1").arg(i + 1), Qt::CaseInsensitive) == 0) {
-      return texts[i];
-    }
-  }
-  return nullptr;
-}
-
 namespace {
 
 std::vector<std::string> ToStd(const QStringList& list) {
@@ -42,19 +29,6 @@ QStringList FromStd(const std::vector<std::string>& list) {
   return out;
 }
 
-const QStringList kEnglishScript = {
-    "[english]",
-    "Str1 = 'Unknown file extension:'",
-    "Str2 = 'KB'",
-    "Str3 = 'Finished\\n%1% Files(s) converted'",
-    "Str4 = 'Convert all'",
-    "Str5 = 'There allready exists a file with the name:\\n%1%\\n\\nDo you like to overwrite this "
-    "file?'",
-    "Str6 = 'File exists'",
-    "Str7 = 'Select Directory'",
-    "Str8 = 'Aborted\\n%1% Files(s) converted'",
-};
-
 }  // namespace
 
 TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QWidget(parent) {
@@ -62,12 +36,12 @@ TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QW
   setWindowFlag(Qt::Window);
   hide();
   lng = new TMultilanguage(this, "lng");
-  lng->SetScript(kEnglishScript);
+  lng->SetScript(MessageTexts().Script());
   // Every message text follows the current language, and is empty where it has no entry.
   connect(lng, &TMultilanguage::translated, this, [this] {
     for (int i = 1; i <= 8; ++i) {
       const QString key = QStringLiteral("Str%1").arg(i);
-      *MessageText(key) = lng->GetText(key);
+      *Texts.ByKey(key) = lng->GetText(key);
     }
   });
   QStringList args = arguments.isEmpty() ? QCoreApplication::arguments() : arguments;
@@ -75,19 +49,10 @@ TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QW
   const CommandLine commandLine = SortArguments(ToStd(args));
   Params = FromStd(commandLine.params);
   FileNames = FromStd(commandLine.files);
-  settingsFolder_ = QString::fromStdString(SettingsFolder());
   std::vector<std::string> notes;
-  SettingName = QString::fromStdString(
-      ResolveSettingName(settingsFolder_.toStdString(), commandLine.params, &notes));
+  start_ = StartContext(commandLine.params, &notes);
   for (const std::string& note : notes) ReportError(FileNameFromBytes(note));
-  frmRessource = this;
-  // Temporary files of settings writes that a crash cut short.
-  RemoveStaleTemporaryFiles(settingsFolder_.toStdString());
-  const std::string settingsFile = GetSettingsFileName().toStdString();
-  const std::string settingsFileFolder = settingsFile.substr(0, settingsFile.rfind('/') + 1);
-  if (settingsFileFolder != settingsFolder_.toStdString()) {
-    RemoveStaleTemporaryFiles(settingsFileFolder);
-  }
+  SettingName = FileNameFromBytes(start_.settingsFile.substr(start_.settingsFolder.size()));
   lng->Loaded();
 }
 
@@ -105,27 +70,33 @@ TfrmRessource::~TfrmRessource() {
     if (FileExists(master))
       TIniFile(master).WriteString("Main", "Setting", SettingName.toStdString());
   });
-  if (frmRessource == this) frmRessource = nullptr;
 }
 
 QString TfrmRessource::GetSettingsFolder() const {
-  return settingsFolder_;
+  return FileNameFromBytes(start_.settingsFolder);
 }
 
 QString TfrmRessource::GetSettingsFileName() const {
-  return settingsFolder_ + SettingName;
+  return GetSettingsFolder() + SettingName;
 }
 
 QString TfrmRessource::GetMasterSettingsFileName() const {
-  return settingsFolder_ + kMasterSettingsName;
+  return GetSettingsFolder() + kMasterSettingsName;
 }
 
 QString TfrmRessource::GetLanguageFolder() const {
-  return QString::fromStdString(ProgramFolder()) + "Language";
+  return FileNameFromBytes(start_.languageFolder).chopped(1);  // without the closing "/"
 }
 
 QString TfrmRessource::GetParam(const QString& name) const {
   return QString::fromStdString(FindParam(ToStd(Params), name.toStdString()));
+}
+
+RunContext TfrmRessource::Context() const {
+  RunContext context = start_;
+  context.settingsFile = FileNameBytes(GetSettingsFileName());
+  context.texts = Texts;
+  return context;
 }
 
 void TfrmRessource::SaveSettingsAs(const QString& fileName) const {

@@ -4,17 +4,16 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "app/run_context.h"
+
 namespace sw {
 
-// The eight translatable message texts, empty until a language sets them.
-extern QString Str1, Str2, Str3, Str4, Str5, Str6, Str7, Str8;
-// The text held under a key "Str1".."Str8" (any case); nullptr for other keys.
-QString* MessageText(const QString& key);
+class TMultilanguage;
 
 // A window that is never shown: it holds the settings-file name, the command-line
-// parameters and the message texts. Exactly one exists, created first by the main window
-// and destroyed last; on destruction it records SettingName in the master settings file.
-class TMultilanguage;
+// parameters and the message texts of the current language. The main window creates it first,
+// hands it to the windows that read or write settings, and destroys it last; on destruction it
+// records SettingName in the master settings file.
 
 class TfrmRessource : public QWidget {
   Q_OBJECT
@@ -29,6 +28,8 @@ class TfrmRessource : public QWidget {
   QStringList Params;      // "/Name=value" arguments, as typed
   QStringList FileNames;   // the file-name arguments, in command-line order
   TMultilanguage* lng;
+  // The message texts of the current language; a text the language lacks is empty.
+  MessageTexts Texts;
 
   // The folder of the settings files, ending with "/": the program folder when it is writable,
   // else the user's folder (SettingsFolder), chosen when the window is created.
@@ -41,12 +42,12 @@ class TfrmRessource : public QWidget {
   // (naming the file and that it is left unchanged), and its writes are refused.
   bool CheckSettingsReadable() const;
   void SaveSettingsAs(const QString& fileName) const;
+  // What a run started from the window needs: the settings file in force at this moment, the
+  // message texts, the folders.
+  RunContext Context() const;
 
  private:
-  QString settingsFolder_;
+  RunContext start_;  // as resolved when the window was created
 };
-
-// The single instance while it exists.
-extern TfrmRessource* frmRessource;
 
 }  // namespace sw

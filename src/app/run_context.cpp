@@ -1,24 +1,40 @@
 #include "app/run_context.h"
 
+#include <utility>
+
 #include "app/language_file.h"
 #include "app/language_script.h"
 #include "app/program_folder.h"
 #include "app/settings_location.h"
 #include "app/settings_name.h"
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/file_name.h"
 
 namespace sw {
 
 QString* MessageTexts::ByKey(const QString& key) {
-  QString* const texts[] = {&unknownExtension, &kb,       &finished,     &convertAll,
-                            &existsQuestion,   &existsCaption, &selectFolder, &aborted};
+  return const_cast<QString*>(std::as_const(*this).ByKey(key));
+}
+
+const QString* MessageTexts::ByKey(const QString& key) const {
+  const QString* const texts[] = {&unknownExtension, &kb,       &finished,     &convertAll,
+                                  &existsQuestion,   &existsCaption, &selectFolder, &aborted};
   for (int i = 0; i < 8; ++i) {
     if (key.compare(QStringLiteral("Str%1").arg(i + 1), Qt::CaseInsensitive) == 0) {
       return texts[i];
     }
   }
   return nullptr;
+}
+
+QStringList MessageTexts::Script() const {
+  QStringList script{"[english]"};
+  for (int i = 1; i <= 8; ++i) {
+    const QString key = QStringLiteral("Str%1").arg(i);
+    script << key + " = '" + QString(*ByKey(key)).replace("\r\n", "\\n") + "'";
+  }
+  return script;
 }
 
 void MessageTexts::Take(const QStringList& languageLines) {
@@ -36,6 +52,10 @@ RunContext StartContext(const std::vector<std::string>& params, std::vector<std:
   context.settingsFile =
       context.settingsFolder + ResolveSettingName(context.settingsFolder, params, notes);
   context.languageFolder = ProgramFolder() + "Language/";
+  RemoveStaleTemporaryFiles(context.settingsFolder);
+  const std::string fileFolder =
+      context.settingsFile.substr(0, context.settingsFile.rfind('/') + 1);
+  if (fileFolder != context.settingsFolder) RemoveStaleTemporaryFiles(fileFolder);
   return context;
 }
 

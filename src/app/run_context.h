@@ -22,6 +22,10 @@ struct MessageTexts {
 
   // The text held under a key "Str1".."Str8" (any case); nullptr for other keys.
   QString* ByKey(const QString& key);
+  const QString* ByKey(const QString& key) const;
+  // The texts as the built-in English script of a language: "[english]" and one "StrN = '...'"
+  // line each.
+  QStringList Script() const;
   // Takes the "StrN = '...'" entries of a language file's section of the message texts;
   // other lines and keys are passed over.
   void Take(const QStringList& languageLines);
@@ -42,6 +46,7 @@ struct RunContext {
 // The context of a start with these "/Name=value" parameters: the settings folder in force
 // (created and seeded on first use) and the settings file they choose. What the user should
 // know about that choice (a settings file outside the folder, a mistyped /Ini=) goes to notes.
+// Temporary files of settings writes that a crash cut short are removed from both folders.
 RunContext StartContext(const std::vector<std::string>& params, std::vector<std::string>* notes);
 
 // The language "name" of the settings in force: the file's lines, or the reason they cannot

@@ -223,8 +223,6 @@ std::string ReportLine(const BatchFileResult& r) {
 int RunUnattended(const ParsedArguments& arguments, RunContext context,
                   const TDestinationPolicy::Asker& ask, std::FILE* out, std::FILE* err) {
   const RunOptions& options = arguments.options;
-  // Temporary files of settings writes that a crash cut short.
-  RemoveStaleTemporaryFiles(context.settingsFolder);
   if (options.settings) {
     context.settingsFile = *options.settings;
     struct stat st {};

@@ -99,8 +99,9 @@ void SetRadioPair(QButtonGroup* group, QRadioButton* first, bool firstOn, QRadio
 
 }  // namespace
 
-TfrmConvertOpt::TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question)
-    : QDialog(parent), question_(question) {
+TfrmConvertOpt::TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question,
+                               const TfrmRessource* ressource)
+    : QDialog(parent), question_(question), ressource_(ressource) {
   SetUniqueWindowName(this, "frmConvertOpt");
   setWindowTitle("Convert Settings");
   setFont(QFont("Tahoma", 8));
@@ -268,8 +269,8 @@ void TfrmConvertOpt::LoadDestinationSettings() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{Loading};
-  if (frmRessource == nullptr) return;  // no settings file: the designed defaults stay
-  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  if (ressource_ == nullptr) return;  // no settings file: the designed defaults stay
+  const TIniFile ini(ressource_->GetSettingsFileName().toStdString());
   DestinationOptions stored;
   stored.Load(ini);
   SetOptions(stored);
@@ -278,8 +279,8 @@ void TfrmConvertOpt::LoadDestinationSettings() {
 }
 
 void TfrmConvertOpt::SaveDestinationSettings() {
-  if (frmRessource == nullptr) return;
-  const std::string file = frmRessource->GetSettingsFileName().toStdString();
+  if (ressource_ == nullptr) return;
+  const std::string file = ressource_->GetSettingsFileName().toStdString();
   TIniFile ini(file);
   TIniUpdate update(ini);  // the folder's lock, and one write of the file for all keys
   DestinationOptions options = Options();
@@ -297,7 +298,7 @@ TDestinationPolicy& TfrmConvertOpt::Policy() {
   if (!policy_) {
     // The numbers of numbered names are taken from the settings file and stored there.
     const std::string file =
-        frmRessource == nullptr ? std::string() : frmRessource->GetSettingsFileName().toStdString();
+        ressource_ == nullptr ? std::string() : ressource_->GetSettingsFileName().toStdString();
     policy_ = std::make_unique<TDestinationPolicy>(Options(), file, storedCounter_);
     policy_->StartRun(Counter);
   }
@@ -305,14 +306,7 @@ TDestinationPolicy& TfrmConvertOpt::Policy() {
   TDestinationPolicy::Asker ask;
   if (!NoOneToAsk && question_ != nullptr) {
     ask = [this](const QString& path) {
-      using Answer = TDestinationPolicy::Answer;
-      const TfrmMsgBox::TModalResult answer =
-          question_->Ask(Str6, QString(Str5).replace("%1%", DisplayFileName(path)));
-      // Closing the question without an answer skips this file and remembers nothing.
-      if (answer == TfrmMsgBox::mrCancel) return Answer::Skip;
-      const bool all = question_->ChooseForAll();
-      if (answer == TfrmMsgBox::mrYes) return all ? Answer::ReplaceAll : Answer::Replace;
-      return all ? Answer::SkipAll : Answer::Skip;
+      return AskFileExists(*question_, ressource_ ? ressource_->Texts : MessageTexts(), path);
     };
   }
   policy_->SetExists(ExistsPolicy::Ask, std::move(ask));
@@ -371,7 +365,8 @@ void TfrmConvertOpt::pbDestDirClick() {
   const QString typed = dfDestDir->text();
   QString folder = QFileInfo(typed).isDir() ? typed : FolderPart(typed);
   if (folder.isEmpty()) folder = QString::fromStdString(ProgramFolder());
-  if (!ChooseFolder(Str7, QString(), folder)) return;
+  const QString title = ressource_ ? ressource_->Texts.selectFolder : MessageTexts().selectFolder;
+  if (!ChooseFolder(title, QString(), folder)) return;
   rbDirFixed->setFocus();
   rbDirFixed->setChecked(true);
   dfDestDir->setText(folder);

@@ -20,6 +20,7 @@ namespace sw {
 class TFnpNumericEdit;
 class TMultilanguage;
 class TfrmMsgBox;
+class TfrmRessource;
 
 // The conversion options: where converted pictures go, how they are named, and whether they
 // keep the source's file date. Created for one batch run and released afterwards; loads the
@@ -34,8 +35,9 @@ class TfrmConvertOpt : public QDialog {
   using FolderChooser =
       std::function<bool(const QString& title, const QString& root, QString& folder)>;
 
-  // question: the window that asks before an existing destination is replaced.
-  TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question);
+  // question: the window that asks before an existing destination is replaced; ressource: the
+  // settings file and the message texts (none: the designed defaults, nothing stored).
+  TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question, const TfrmRessource* ressource);
   ~TfrmConvertOpt() override;
 
   // The destination policy as the controls set it, asking the existing-file question through
@@ -110,6 +112,7 @@ class TfrmConvertOpt : public QDialog {
   QWidget* CreateOptionsPanel();
 
   TfrmMsgBox* question_;
+  const TfrmRessource* ressource_;
   QButtonGroup* dirGroup_;
   QButtonGroup* nameGroup_;
 };

@@ -83,8 +83,8 @@ double ValueOf(const TFnpNumericEdit* field) {
 
 }  // namespace
 
-TfrmFrameOpt::TfrmFrameOpt(TFrameWidths& widths, QWidget* parent)
-    : QDialog(parent), widths_(widths) {
+TfrmFrameOpt::TfrmFrameOpt(TFrameWidths& widths, const TfrmRessource& ressource, QWidget* parent)
+    : QDialog(parent), widths_(widths), ressource_(ressource) {
   SetUniqueWindowName(this, "frmFrameOpt");
   setWindowTitle("Frame Options");
   setFont(QFont("MS Sans Serif", 8));
@@ -336,7 +336,7 @@ void TfrmFrameOpt::cbFrameInsideClick() {
 }
 
 void TfrmFrameOpt::LoadSettings() {
-  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  const TIniFile ini(ressource_.GetSettingsFileName().toStdString());
   FrameSettings stored;
   stored.Load(ini);
   SetSettings(stored);
@@ -344,7 +344,7 @@ void TfrmFrameOpt::LoadSettings() {
 }
 
 void TfrmFrameOpt::SaveSettings() {
-  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  TIniFile ini(ressource_.GetSettingsFileName().toStdString());
   TIniUpdate update(ini);  // one write of the file for all keys
   Settings().Save(ini);
   WriteWindowBounds(ini, "FrameMainFormPos", *this);

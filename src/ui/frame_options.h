@@ -20,6 +20,7 @@ class TColorSwatch;
 class TFnpNumericEdit;
 class TImgView32;
 class TMultilanguage;
+class TfrmRessource;
 
 // "Frame Options": the frame's settings and its two layers over the preview. The widths it
 // computes and draws with are kept in a TFrameWidths of its owner, which outlives it. Not
@@ -28,7 +29,8 @@ class TfrmFrameOpt : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmFrameOpt(TFrameWidths& widths, QWidget* parent = nullptr);
+  // Settings are read from and written to the settings file that ressource names at the time.
+  TfrmFrameOpt(TFrameWidths& widths, const TfrmRessource& ressource, QWidget* parent = nullptr);
   ~TfrmFrameOpt() override;
 
   // The view whose picture is framed; the window forgets its layers when the view's list is
@@ -103,6 +105,7 @@ class TfrmFrameOpt : public QDialog {
   void cbFrameInsideClick();
 
   TFrameWidths& widths_;
+  const TfrmRessource& ressource_;
   TImgView32* previewView_ = nullptr;
 };
 

@@ -52,15 +52,8 @@ int main(int argc, char** argv) {
     // Nobody can answer a window on the offscreen platform, whoever chose it.
     if (!sw::Headless()) {
       ask = [&question, &context](const QString& path) {
-        using Answer = sw::TDestinationPolicy::Answer;
         if (!question) question = std::make_unique<sw::TfrmMsgBox>();
-        const auto answer = question->Ask(
-            context.texts.existsCaption,
-            QString(context.texts.existsQuestion).replace("%1%", sw::DisplayFileName(path)));
-        if (answer == sw::TfrmMsgBox::mrCancel) return Answer::Skip;
-        const bool all = question->ChooseForAll();
-        if (answer == sw::TfrmMsgBox::mrYes) return all ? Answer::ReplaceAll : Answer::Replace;
-        return all ? Answer::SkipAll : Answer::Skip;
+        return sw::AskFileExists(*question, context.texts, path);
       };
     }
     const int status = sw::RunUnattended(parsed, context, ask);

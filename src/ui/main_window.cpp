@@ -116,7 +116,7 @@ TForm1::~TForm1() {
   delete frmSettingBrowser_;
   RunGuarded([this] {
     Options.Language = lngSync->Language();
-    Options.Save();
+    Options.Save(frmRessource_->GetSettingsFileName().toStdString());
   });
   delete frmFrameOpt_;  // each saves its own sections
   delete frmTextOpt_;
@@ -126,14 +126,14 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
   frmRessource_->CheckSettingsReadable();
-  RunGuarded([] { Options.Load(); });
+  RunGuarded([this] { Options.Load(frmRessource_->GetSettingsFileName().toStdString()); });
   // The option windows follow the resource window; their order is that of the language files.
-  frmFrameOpt_ = new TfrmFrameOpt(frameWidths_, this);
+  frmFrameOpt_ = new TfrmFrameOpt(frameWidths_, *frmRessource_, this);
   frmFrameOpt_->SetPreviewView(imgv1);
   frmFrameOpt_->OnFrameInsideChanged = [this] { PreviewSelected(); };
-  frmTextOpt_ = new TfrmTextOpt(this);
+  frmTextOpt_ = new TfrmTextOpt(*frmRessource_, this);
   frmTextOpt_->SetPreviewView(imgv1);
-  frmSettingBrowser_ = new TfrmSettingBrowser(this);
+  frmSettingBrowser_ = new TfrmSettingBrowser(*frmRessource_, this);
   frmSettingBrowser_->DockInto(tsSettings);
   frmSettingBrowser_->OnSaveSettings = [this] { SaveAllSettings(); };
   frmSettingBrowser_->OnLoadSettings = [this] { LoadAllSettings(); };
@@ -692,7 +692,7 @@ void TForm1::acAddFilesExecute() {
 
 void TForm1::acAddFolderExecute() {
   QString folder = lastAddedFolder_;
-  if (!BrowseForFolder(Str7, QString(), folder, this)) return;
+  if (!BrowseForFolder(frmRessource_->Texts.selectFolder, QString(), folder, this)) return;
   lastAddedFolder_ = folder;
   AddFiles({folder});
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/options.h"
 #include "batch/job.h"
 #include "batch/main_settings.h"
 #include "pipeline/parallel.h"
@@ -57,6 +58,8 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   TfrmRessource* Ressource() const { return frmRessource_; }
+  // The language in use, loaded from and stored into the settings file in force.
+  TOptions Options;
   TfrmMsgBox* MsgBox() const { return frmMsgBox_; }
   TfrmFrameOpt* FrameOpt() const { return frmFrameOpt_; }
   // The frame widths of the last computation, which the preview and the batch jobs start from.

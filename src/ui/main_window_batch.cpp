@@ -90,7 +90,8 @@ class TWindowListener : public TBatchListener {
   }
   void FileDone(const BatchFileResult& result) override {
     if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
-      ReportError(Str1 + result.source.mid(result.source.lastIndexOf('.')).toUpper());
+      ReportError(form_.Ressource()->Texts.unknownExtension +
+                  result.source.mid(result.source.lastIndexOf('.')).toUpper());
     }
     if (result.status == BatchFileResult::Status::Converted) {
       form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
@@ -130,7 +131,7 @@ class TWindowListener : public TBatchListener {
     QTreeWidgetItem* item = form_.lvFiles->topLevelItem(result.index);
     if (item == nullptr) return;
     using Status = BatchFileResult::Status;
-    const QString text = DisplayFileName(ResultText(result, texts_, Str2));
+    const QString text = DisplayFileName(ResultText(result, texts_, form_.Ressource()->Texts.kb));
     item->setText(kResultColumn, text);
     QStringList tip;
     if (!result.reason.isEmpty()) tip << result.reason;
@@ -158,7 +159,7 @@ class TWindowListener : public TBatchListener {
 
 void TForm1::acConvertAllExecute() {
   // Released when the command ends, whatever happens; its destruction stores the options.
-  TfrmConvertOpt options(this, frmMsgBox_);
+  TfrmConvertOpt options(this, frmMsgBox_, frmRessource_);
   ReloadLanguage();
   if (options.exec() == QDialog::Accepted) ConvertAll(options);
 }
@@ -209,16 +210,18 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
-  QString text = QString(AbortRequested ? Str8 : Str3).replace("%1%", QString::number(batchConverted_));
+  const MessageTexts& messages = frmRessource_->Texts;
+  QString text = QString(AbortRequested ? messages.aborted : messages.finished)
+                     .replace("%1%", QString::number(batchConverted_));
   const QString failed = FailedList(listener.results, texts);
   if (!failed.isEmpty()) text += "\r\n\r\n" + failed;
   // The bar stays at its end while the message is read.
   if (ShowInformation) {
-    ShowInformation(Str4, text);
+    ShowInformation(messages.convertAll, text);
   } else if (failed.isEmpty()) {
-    QMessageBox::information(this, Str4, DisplayFileName(text));
+    QMessageBox::information(this, messages.convertAll, DisplayFileName(text));
   } else {
-    QMessageBox::warning(this, Str4, DisplayFileName(text));
+    QMessageBox::warning(this, messages.convertAll, DisplayFileName(text));
   }
 }
 

@@ -114,7 +114,7 @@ void TForm1::ReloadLanguage() { SelectLanguage(lngSync->Language()); }
 
 void TForm1::ExportEnglish() {
   // Windows that exist only at times take part with their built-in texts.
-  TfrmConvertOpt convertOpt(this, frmMsgBox_);
+  TfrmConvertOpt convertOpt(this, frmMsgBox_, nullptr);  // its texts only: no settings
   TfrmAbout about(this);
   TfrmMsgBox question(this);
   QStringList lines;

@@ -48,7 +48,7 @@ bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
                               ShowResultLabels(size, quality);
                             });
   if (!result.known) {
-    ReportError(Str1 + QString::fromStdString(result.extension));
+    ReportError(frmRessource_->Texts.unknownExtension + QString::fromStdString(result.extension));
     return false;
   }
   if (!result.loaded) return false;
@@ -74,7 +74,7 @@ bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
 
 void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool downscaled,
                               int width, int height, bool kept) {
-  QString size = SizeLabelText(bytes, Str2);
+  QString size = SizeLabelText(bytes, frmRessource_->Texts.kb);
   if (downscaled) size += QString(" (%1 x %2)").arg(width).arg(height);
   labNewSize->setText(size);
   labJpgQual->setText(kept ? RunTexts().kept : QualityLabelText(quality));

@@ -10,6 +10,8 @@
 
 #include "app/component_tree.h"
 #include "app/multilanguage.h"
+#include "app/run_context.h"
+#include "base/file_name.h"
 
 namespace sw {
 
@@ -78,6 +80,17 @@ void TfrmMsgBox::showEvent(QShowEvent* event) {
     move(parentWidget()->window()->frameGeometry().center() - rect().center());
   }
   QTimer::singleShot(0, this, &TfrmMsgBox::Asking);
+}
+
+TDestinationPolicy::Answer AskFileExists(TfrmMsgBox& box, const MessageTexts& texts,
+                                         const QString& path) {
+  using Answer = TDestinationPolicy::Answer;
+  const QString question = QString(texts.existsQuestion).replace("%1%", DisplayFileName(path));
+  const TfrmMsgBox::TModalResult answer = box.Ask(texts.existsCaption, question);
+  if (answer == TfrmMsgBox::mrCancel) return Answer::Skip;
+  const bool all = box.ChooseForAll();
+  if (answer == TfrmMsgBox::mrYes) return all ? Answer::ReplaceAll : Answer::Replace;
+  return all ? Answer::SkipAll : Answer::Skip;
 }
 
 }  // namespace sw

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "batch/destination_policy.h"
+
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -9,6 +11,7 @@ class QPushButton;
 namespace sw {
 
 class TMultilanguage;
+struct MessageTexts;
 
 // The yes/no question with "Choose for all", asked once per existing destination file.
 class TfrmMsgBox : public QDialog {
@@ -36,5 +39,11 @@ class TfrmMsgBox : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
 };
+
+// The "file exists" question for path, asked through box in the language of texts: "Yes"
+// replaces, "No" skips, either of them for the rest of the run when "for all" is ticked;
+// closing the window skips this file and remembers nothing.
+TDestinationPolicy::Answer AskFileExists(TfrmMsgBox& box, const MessageTexts& texts,
+                                         const QString& path);
 
 }  // namespace sw

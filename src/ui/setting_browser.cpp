@@ -56,7 +56,8 @@ QString ShowSettingsSaveDialog(QWidget* parent, const QString& folder) {
   return dialog.selectedFiles().first();
 }
 
-TfrmSettingBrowser::TfrmSettingBrowser(QWidget* owner) : QWidget(owner, Qt::Window) {
+TfrmSettingBrowser::TfrmSettingBrowser(TfrmRessource& ressource, QWidget* owner)
+    : QWidget(owner, Qt::Window), ressource_(ressource) {
   SetUniqueWindowName(this, "frmSettingBrowser");
   setWindowTitle("Setting Browser");
   resize(300, 400);
@@ -143,9 +144,8 @@ void TfrmSettingBrowser::RefreshList() {
   } finish{this};
 
   lvSettings->clear();
-  if (frmRessource == nullptr) return;
-  const QString settingsFile = frmRessource->GetSettingsFileName();
-  const QString current = QFileNameOf(frmRessource->SettingName);
+  const QString settingsFile = ressource_.GetSettingsFileName();
+  const QString current = QFileNameOf(ressource_.SettingName);
   QTreeWidgetItem* match = nullptr;
   bool exact = false;
   for (const std::string& name : ListSettingsFiles(FolderOf(settingsFile.toStdString()))) {
@@ -167,7 +167,7 @@ void TfrmSettingBrowser::SelectionChanged(const QItemSelection& selected) {
 }
 
 void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool selected) {
-  if (Updating || !selected || item == nullptr || frmRessource == nullptr) return;
+  if (Updating || !selected || item == nullptr) return;
   // Taken now: an error report during the save runs an event loop that may refill the list.
   const QString name = item->text(0);
   if (!RunGuarded([this] {
@@ -185,7 +185,7 @@ void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool select
     return;
   }
   // The entries are the files of the current file's folder; keep that folder.
-  SwitchTo(QFolderOf(frmRessource->SettingName) + name);
+  SwitchTo(QFolderOf(ressource_.SettingName) + name);
   RunGuarded([this] {
     if (OnLoadSettings) OnLoadSettings();
   });
@@ -193,25 +193,25 @@ void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool select
 
 void TfrmSettingBrowser::SwitchTo(const QString& settingName) {
   // A name that is a link to a file elsewhere would have every later write go there.
-  const std::string folder = FileNameBytes(frmRessource->GetSettingsFolder());
+  const std::string folder = FileNameBytes(ressource_.GetSettingsFolder());
   if (InsideSettingsFolder(folder, FileNameBytes(settingName))) {
-    frmRessource->SettingName = settingName;
+    ressource_.SettingName = settingName;
     return;
   }
   ReportError(FileNameFromBytes(OutsideSettingsFolderNote(folder, FileNameBytes(settingName))));
-  frmRessource->SettingName = kMasterSettingsName;
+  ressource_.SettingName = kMasterSettingsName;
 }
 
 void TfrmSettingBrowser::pbSaveSettingClick() {
-  if (frmRessource == nullptr || !SaveDialog1) return;
-  const QString folder = QFolderOf(frmRessource->GetSettingsFileName());
+  if (!SaveDialog1) return;
+  const QString folder = QFolderOf(ressource_.GetSettingsFileName());
   const QString chosen =
       QString::fromStdString(WithIniExtension(SaveDialog1(this, folder).toStdString()));
   const QString fileName = QFileNameOf(chosen);
   if (fileName.isEmpty()) return;  // cancelled, or a folder without a file name
   // The copy carries over what the save below does not write (conversion options, language).
-  frmRessource->SaveSettingsAs(chosen);
-  SwitchTo(QFolderOf(frmRessource->SettingName) + fileName);
+  ressource_.SaveSettingsAs(chosen);
+  SwitchTo(QFolderOf(ressource_.SettingName) + fileName);
   RunGuarded([this] {
     if (OnSaveSettings) OnSaveSettings();
   });

@@ -13,6 +13,7 @@ class QTreeWidgetItem;
 namespace sw {
 
 class TMultilanguage;
+class TfrmRessource;
 
 // Lists the settings files beside the current one, switches to the file the user selects
 // (saving into the old file first, loading the new one afterwards) and saves the present
@@ -25,7 +26,9 @@ class TfrmSettingBrowser : public QWidget {
   // Asks for the name of a new settings file, starting in folder; empty when cancelled.
   using TSaveDialog = std::function<QString(QWidget* parent, const QString& folder)>;
 
-  explicit TfrmSettingBrowser(QWidget* owner = nullptr);
+  // The list shows the settings files beside the one ressource names; a choice switches
+  // ressource's SettingName.
+  explicit TfrmSettingBrowser(TfrmRessource& ressource, QWidget* owner = nullptr);
 
   // Embeds the window, without border, into tabSheet, filling it.
   void DockInto(QWidget* tabSheet);
@@ -52,6 +55,7 @@ class TfrmSettingBrowser : public QWidget {
   TMultilanguage* Multilanguage1;
 
  private:
+  TfrmRessource& ressource_;
   void SelectionChanged(const QItemSelection& selected);
   // Makes settingName (relative to the settings folder) the file in force, unless it lies
   // outside that folder once links are resolved: that is said, and Shrinkwell.ini is used.

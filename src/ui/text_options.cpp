@@ -129,7 +129,8 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& hint, 
 
 }  // namespace
 
-TfrmTextOpt::TfrmTextOpt(QWidget* parent) : QDialog(parent) {
+TfrmTextOpt::TfrmTextOpt(const TfrmRessource& ressource, QWidget* parent)
+    : QDialog(parent), ressource_(ressource) {
   SetUniqueWindowName(this, "frmTextOpt");
   setWindowTitle("Text Options");
   setFont(QFont("MS Sans Serif", 8));
@@ -417,7 +418,7 @@ void TfrmTextOpt::bmpColFontClick(TColorSwatch* swatch) {
 }
 
 void TfrmTextOpt::LoadSettings() {
-  const TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  const TIniFile ini(ressource_.GetSettingsFileName().toStdString());
   TextSettings stored;
   stored.Load(ini);
   ReadWindowBounds(ini, "TextMainFormPos", *this);
@@ -425,7 +426,7 @@ void TfrmTextOpt::LoadSettings() {
 }
 
 void TfrmTextOpt::SaveSettings() {
-  TIniFile ini(frmRessource->GetSettingsFileName().toStdString());
+  TIniFile ini(ressource_.GetSettingsFileName().toStdString());
   TIniUpdate update(ini);  // one write of the file for all keys
   Settings().Save(ini);
   WriteWindowBounds(ini, "TextMainFormPos", *this);

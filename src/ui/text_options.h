@@ -23,6 +23,7 @@ class TDFLayerText;
 class TFnpNumericEdit;
 class TImgView32;
 class TMultilanguage;
+class TfrmRessource;
 
 // "Text Options": lines of text with a soft drop shadow over the preview, at a corner or edge
 // with pixel offsets. Not modal; "Close" and Escape only hide it.
@@ -30,7 +31,8 @@ class TfrmTextOpt : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfrmTextOpt(QWidget* parent = nullptr);
+  // Settings are read from and written to the settings file that ressource names at the time.
+  explicit TfrmTextOpt(const TfrmRessource& ressource, QWidget* parent = nullptr);
   ~TfrmTextOpt() override;
 
   // The view that receives the text layer; the window forgets the layer when the view's list
@@ -105,6 +107,7 @@ class TfrmTextOpt : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  const TfrmRessource& ressource_;
   void CreateControls();
   QLayout* CreateTextRows();
   QLayout* CreateShadowRows();

@@ -33,7 +33,6 @@ class RessourceTest : public ::testing::Test {
 TEST_F(RessourceTest, PathsParamsAndFiles) {
   folder.Write("sub/a.ini", "");
   TfrmRessource r(nullptr, {"prog", "/ini=sub/a.ini", "x.jpg", "/x", "/AUTO=1", "/p/y.png"});
-  EXPECT_EQ(frmRessource, &r);
   EXPECT_FALSE(r.isVisible());
   EXPECT_EQ(r.SettingName, "sub/a.ini");
   EXPECT_EQ(r.GetSettingsFileName().toStdString(), folder.File("sub/a.ini"));
@@ -61,10 +60,21 @@ TEST_F(RessourceTest, SaveSettingsAsCopiesIntoTheSettingsFolder) {
   EXPECT_EQ(r.SettingName, "sub/a.ini");
 }
 
-TEST_F(RessourceTest, MessageTextsByKey) {
-  EXPECT_EQ(MessageText("str1"), &Str1);
-  EXPECT_EQ(MessageText("Str8"), &Str8);
-  EXPECT_EQ(MessageText("Str9"), nullptr);
+TEST_F(RessourceTest, MessageTextsByKeyAndAsScript) {
+  MessageTexts texts;
+  EXPECT_EQ(texts.ByKey("str1"), &texts.unknownExtension);
+  EXPECT_EQ(texts.ByKey("Str8"), &texts.aborted);
+  EXPECT_EQ(texts.ByKey("Str9"), nullptr);
+  // The built-in English script gives back the built-in texts, line breaks included.
+  MessageTexts read;
+  for (int i = 1; i <= 8; ++i) read.ByKey(QString("Str%1").arg(i))->clear();
+  QStringList script = texts.Script();
+  script.replace(0, "[Form1.frmRessource.lng]");
+  read.Take(script);
+  for (int i = 1; i <= 8; ++i) {
+    const QString key = QString("Str%1").arg(i);
+    EXPECT_EQ(*read.ByKey(key), *texts.ByKey(key)) << key.toStdString();
+  }
 }
 
 TEST_F(RessourceTest, ExitSequenceWritesSettingsAndLanguage) {
@@ -72,7 +82,7 @@ TEST_F(RessourceTest, ExitSequenceWritesSettingsAndLanguage) {
   folder.Write("work.ini", "[Main]\nLanguage=english\n");
   {
     TForm1 form({"prog"});
-    EXPECT_EQ(Options.Language, "english");
+    EXPECT_EQ(form.Options.Language, "english");
     form.lngSync->SetLanguage("german");  // the language in use at exit is stored
   }
   const TIniFile work(folder.File("work.ini"));

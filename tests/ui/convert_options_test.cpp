@@ -43,9 +43,9 @@ class ConvertOptionsTest : public ::testing::Test {
   void SetUp() override {
     SetProgramFolder(folder.Path());
     ressource = std::make_unique<TfrmRessource>(nullptr, QStringList{"prog"});
-    Str5 = "exists:\n%1%\nreplace?";
-    Str6 = "File exists";
-    Str7 = "Select Directory";
+    ressource->Texts.existsQuestion = "exists:\n%1%\nreplace?";
+    ressource->Texts.existsCaption = "File exists";
+    ressource->Texts.selectFolder = "Select Directory";
   }
   void TearDown() override {
     ressource.reset();
@@ -81,7 +81,7 @@ class ConvertOptionsTest : public ::testing::Test {
 };
 
 TEST_F(ConvertOptionsTest, DefaultsOfANewWindow) {
-  TfrmConvertOpt w(nullptr, &question);
+  TfrmConvertOpt w(nullptr, &question, ressource.get());
   EXPECT_EQ(w.objectName(), "frmConvertOpt");
   EXPECT_EQ(w.windowTitle(), "Convert Settings");
   EXPECT_TRUE(w.rbDirSource->isChecked());
@@ -117,7 +117,7 @@ TEST_F(ConvertOptionsTest, CounterPatternsShowTheNextNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern.toStdString());
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     w.rbNameCounter->setChecked(true);
     w.dfNewName->setText(c.pattern);
     w.dfCountStart->SetValue(c.start);
@@ -128,13 +128,13 @@ TEST_F(ConvertOptionsTest, CounterPatternsShowTheNextNumber) {
 }
 
 TEST_F(ConvertOptionsTest, PrefixModeShowsTheUnchangedCounter) {
-  TfrmConvertOpt w(nullptr, &question);
+  TfrmConvertOpt w(nullptr, &question, ressource.get());
   w.dfCountStart->SetValue(12);
   w.StartRun();
   EXPECT_EQ(w.BuildDestinationName("/in/a.png"), "/in/comp_a.jpg");
   EXPECT_EQ(w.dfCountStart->text(), "12");
   // Without the start steps the counter of a new window, 0, is shown.
-  TfrmConvertOpt fresh(nullptr, &question);
+  TfrmConvertOpt fresh(nullptr, &question, ressource.get());
   fresh.dfCountStart->SetValue(12);
   fresh.BuildDestinationName("/in/a.png");
   EXPECT_EQ(fresh.dfCountStart->text(), "0");
@@ -142,7 +142,7 @@ TEST_F(ConvertOptionsTest, PrefixModeShowsTheUnchangedCounter) {
 
 TEST_F(ConvertOptionsTest, ThreeNamesThenTheNextNumberIsStored) {
   {
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     w.rbNameCounter->setChecked(true);
     w.dfCountStart->SetValue(7);
     w.StartRun();
@@ -176,7 +176,7 @@ TEST_F(ConvertOptionsTest, FoldersThroughTheWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     w.dfDestDir->setText(c.destDir);
     (c.fixed ? w.rbDirFixed : w.rbDirSource)->setChecked(true);
     w.dfPrefix->setText(c.prefix);
@@ -191,19 +191,19 @@ TEST_F(ConvertOptionsTest, FoldersThroughTheWindow) {
 
 TEST_F(ConvertOptionsTest, SuffixBlanksAreStoredAsSP) {
   {
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     w.dfSuffix->setText(" small");
     w.dfPrefix->setText("pre ");
   }
   EXPECT_EQ(Settings().ReadString("Destination", "Suffix", ""), "#SPsmall");
-  TfrmConvertOpt back(nullptr, &question);
+  TfrmConvertOpt back(nullptr, &question, ressource.get());
   EXPECT_EQ(back.dfSuffix->text(), " small");
   EXPECT_EQ(back.dfPrefix->text(), "pre");  // values are read back trimmed
 }
 
 TEST_F(ConvertOptionsTest, LoadingNeverChecksTheFixedFolderButTypingDoes) {
   folder.Write("Shrinkwell.ini", "[Destination]\nDirSource=1\nDirFixed=0\nDestDir=/stored\n");
-  TfrmConvertOpt w(nullptr, &question);
+  TfrmConvertOpt w(nullptr, &question, ressource.get());
   EXPECT_EQ(w.dfDestDir->text(), "/stored");
   EXPECT_TRUE(w.rbDirSource->isChecked());
   EXPECT_FALSE(w.rbDirFixed->isChecked());
@@ -227,7 +227,7 @@ TEST_F(ConvertOptionsTest, StoredRadioValuesThroughTheWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     folder.Write("Shrinkwell.ini", std::string("[Destination]\n") + c.text);
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     EXPECT_EQ(w.rbDirSource->isChecked(), c.dirSource);
     EXPECT_EQ(w.rbDirFixed->isChecked(), c.dirFixed);
     EXPECT_EQ(w.rbNamePrefix->isChecked(), c.namePrefix);
@@ -255,7 +255,7 @@ TEST_F(ConvertOptionsTest, OverwriteAnswerWithAndWithoutChooseForAll) {
     SCOPED_TRACE(c.name);
     asked = 0;
     AnswerAll(c.closeBox ? nullptr : c.yes ? question.pbYes : question.pbNo, c.tickAll);
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     w.StartRun();
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), c.yes ? Pics("comp_a.jpg") : QString());
@@ -272,7 +272,7 @@ TEST_F(ConvertOptionsTest, OverwriteAnswerWithAndWithoutChooseForAll) {
 TEST_F(ConvertOptionsTest, CounterNumberOfASkippedFileIsNotReused) {
   folder.Write("pics/N1.jpg", "old");
   AnswerAll(question.pbNo, false);
-  TfrmConvertOpt w(nullptr, &question);
+  TfrmConvertOpt w(nullptr, &question, ressource.get());
   w.rbNameCounter->setChecked(true);
   w.dfNewName->setText("N#");
   w.dfCountStart->SetValue(1);
@@ -284,7 +284,7 @@ TEST_F(ConvertOptionsTest, CounterNumberOfASkippedFileIsNotReused) {
 
 TEST_F(ConvertOptionsTest, PatternWithoutHashAsksFromTheSecondFileOn) {
   AnswerAll(question.pbYes, false);
-  TfrmConvertOpt w(nullptr, &question);
+  TfrmConvertOpt w(nullptr, &question, ressource.get());
   w.rbNameCounter->setChecked(true);
   w.dfNewName->setText("same");
   EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), Pics("same.jpg"));
@@ -298,7 +298,7 @@ TEST_F(ConvertOptionsTest, SkipsWithoutAskingWhenNobodyCanAnswerOrTheNameIsTheSo
   folder.Write("pics/comp_a.jpg", "old");
   folder.Write("pics/b.jpg", "source");
   AnswerAll(question.pbYes, false);
-  TfrmConvertOpt w(nullptr, &question);
+  TfrmConvertOpt w(nullptr, &question, ressource.get());
   w.NoOneToAsk = true;
   EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), QString());
   w.NoOneToAsk = false;
@@ -317,7 +317,7 @@ TEST_F(ConvertOptionsTest, FileDateOnlyWhenKept) {
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   file.setFileTime(old, QFileDevice::FileModificationTime);
   file.close();
-  TfrmConvertOpt w(nullptr, &question);
+  TfrmConvertOpt w(nullptr, &question, ressource.get());
   w.ApplyFileDate(source, dest);
   EXPECT_NE(QFileInfo(dest).lastModified(), old.addSecs(-1));
   w.cbUseOrigFiledate->setChecked(true);
@@ -342,7 +342,7 @@ TEST_F(ConvertOptionsTest, FolderButtonStartsNearTheTypedFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
     std::filesystem::remove(folder.File("Shrinkwell.ini"));  // the designed defaults
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     w.Loading = true;  // as stored: the fixed folder stays unchecked
     w.dfDestDir->setText(c.typed);
     w.Loading = false;

@@ -39,7 +39,7 @@ class FrameOptions : public ::testing::Test {
 };
 
 TEST_F(FrameOptions, NewSettingsFileGivesTheDefaults) {
-  TfrmFrameOpt frame(widths_);
+  TfrmFrameOpt frame(widths_, *ressource_);
   EXPECT_EQ(frame.objectName(), "frmFrameOpt");
   EXPECT_EQ(frame.windowTitle(), "Frame Options");
   EXPECT_TRUE(frame.cbFrameInside->isChecked());
@@ -58,7 +58,7 @@ TEST_F(FrameOptions, NewSettingsFileGivesTheDefaults) {
 
 TEST_F(FrameOptions, SettingsRoundTrip) {
   {
-    TfrmFrameOpt frame(widths_);
+    TfrmFrameOpt frame(widths_, *ressource_);
     frame.cbFrameInside->setChecked(false);
     frame.gaugeTransBig->setValue(77);
     frame.GaugeTransSmall->setValue(250);
@@ -80,7 +80,7 @@ TEST_F(FrameOptions, SettingsRoundTrip) {
   EXPECT_EQ(ini.ReadString("FrameMain", "InPercent", ""), "0");
   EXPECT_EQ(ini.ReadInteger("FrameMainFormPos", "Width", 0), 520);
 
-  TfrmFrameOpt again(widths_);
+  TfrmFrameOpt again(widths_, *ressource_);
   EXPECT_FALSE(again.cbFrameInside->isChecked());
   EXPECT_EQ(again.gaugeTransBig->value(), 77);
   EXPECT_EQ(again.GaugeTransSmall->value(), 250);
@@ -100,7 +100,7 @@ TEST_F(FrameOptions, SettingsRoundTrip) {
 }
 
 TEST_F(FrameOptions, NeitherUnitKeepsTheLastWidths) {
-  TfrmFrameOpt frame(widths_);
+  TfrmFrameOpt frame(widths_, *ressource_);
   frame.ComputeFrameSizes(TBitmap32(1000, 800));
   {
     TIniFile ini(ressource_->GetSettingsFileName().toStdString());
@@ -118,7 +118,7 @@ TEST_F(FrameOptions, NeitherUnitKeepsTheLastWidths) {
 TEST_F(FrameOptions, ChangesWithinHalfASecondDrawOnce) {
   TImgView32 view;
   view.Bitmap() = TBitmap32(200, 100, 0xFF808080);
-  TfrmFrameOpt frame(widths_);
+  TfrmFrameOpt frame(widths_, *ressource_);
   frame.SetPreviewView(&view);
   QTest::qWait(600);  // the load restarted the timer; let it draw once
   int draws = 0;
@@ -143,7 +143,7 @@ TEST_F(FrameOptions, ChangesWithinHalfASecondDrawOnce) {
 }
 
 TEST_F(FrameOptions, ColourDialogConfirmedOrCancelled) {
-  TfrmFrameOpt frame(widths_);
+  TfrmFrameOpt frame(widths_, *ressource_);
   struct Case {
     bool confirm;
     TColor32 expected;
@@ -169,7 +169,7 @@ TEST_F(FrameOptions, ColourDialogConfirmedOrCancelled) {
 }
 
 TEST_F(FrameOptions, FrameInsideClickRaisesTheNotification) {
-  TfrmFrameOpt frame(widths_);
+  TfrmFrameOpt frame(widths_, *ressource_);
   int raised = 0;
   frame.OnFrameInsideChanged = [&] { ++raised; };
   frame.cbFrameInside->click();
@@ -177,7 +177,7 @@ TEST_F(FrameOptions, FrameInsideClickRaisesTheNotification) {
 }
 
 TEST_F(FrameOptions, CloseOnlyHides) {
-  TfrmFrameOpt frame(widths_);
+  TfrmFrameOpt frame(widths_, *ressource_);
   frame.show();
   frame.dfRightBig->SetValue(9);
   frame.pbClose->click();

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/multilanguage.h"
+#include "base/ini_file.h"
 #include "app/options.h"
 #include "app/ressource.h"
 #include "main_window_fixture.h"
@@ -37,7 +38,8 @@ QStringList Texts(const QWidget& window) {
   for (int i = 0; i < runTexts->count(); ++i) texts << runTexts->item(i)->text();
   const auto* tabs = window.findChild<QTabWidget*>("pcList");
   for (int t = 0; t < tabs->count(); ++t) texts << tabs->tabText(t);
-  for (QString* s : {&Str1, &Str2, &Str3, &Str4, &Str5, &Str6, &Str7, &Str8}) texts << *s;
+  const auto* form = qobject_cast<const TForm1*>(&window);
+  for (int i = 1; i <= 8; ++i) texts << *form->Ressource()->Texts.ByKey(QString("Str%1").arg(i));
   return texts;
 }
 
@@ -47,7 +49,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
   EXPECT_EQ(f.lngSync->Language(), "german");
   EXPECT_EQ(f.cbResize->text(), "Größe ändern");
   EXPECT_EQ(f.lvFiles->headerItem()->text(0), "Dateiname");
-  EXPECT_EQ(Str3, "Fertig\r\n%1% Datei(en) konvertiert");
+  EXPECT_EQ(f.Ressource()->Texts.finished, "Fertig\r\n%1% Datei(en) konvertiert");
   const QStringList german = Texts(f);
 
   f.FillLanguageMenu();
@@ -58,7 +60,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
   EXPECT_EQ(f.lngSync->Language(), "english");
   EXPECT_EQ(f.cbResize->text(), "Resize");
   EXPECT_EQ(f.lvFiles->headerItem()->text(2), "KB");
-  EXPECT_EQ(Str1, "Unknown file extension:");
+  EXPECT_EQ(f.Ressource()->Texts.unknownExtension, "Unknown file extension:");
   const QStringList english = Texts(f);
   // Every text that differs between the languages changed.
   for (int i = 0; i < german.size() && i < english.size(); ++i) {
@@ -88,7 +90,8 @@ TEST_F(LanguageSelection, FileWithoutResourceSectionEmptiesMessageTexts) {
   TForm1& f = Start();
   f.SelectLanguage("bare");
   EXPECT_EQ(f.cbResize->text(), "Resize it");
-  for (QString* s : {&Str1, &Str2, &Str3, &Str4, &Str5, &Str6, &Str7, &Str8}) {
+  for (int i = 1; i <= 8; ++i) {
+    const QString* s = f.Ressource()->Texts.ByKey(QString("Str%1").arg(i));
     EXPECT_TRUE(s->isEmpty()) << s->toStdString();
   }
 }
@@ -104,8 +107,10 @@ TEST_F(LanguageSelection, MissingLanguageFileStopsTheShowHandler) {
   EXPECT_TRUE(form->Files().isEmpty());        // the file arguments were not added
   EXPECT_FALSE(autoStart.wait(300));           // and WM_AUTOSTART is never posted
   EXPECT_TRUE(form->isVisible());
+  const std::string settingsFile = form->Ressource()->GetSettingsFileName().toStdString();
   form.reset();
-  EXPECT_EQ(Options.Language, "german");       // stored at exit all the same
+  // stored at exit all the same
+  EXPECT_EQ(TIniFile(settingsFile).ReadString("Main", "Language", ""), "german");
 }
 
 }  // namespace

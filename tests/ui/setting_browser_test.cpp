@@ -423,6 +423,12 @@ TEST_F(SettingBrowserTest, SpreadingReachesTheBrowserAfterTheResourceWindow) {
 }
 
 TEST(SettingBrowserDock, DockedFormStaysOwnedByItsCreator) {
+  test::TempFolder folder;
+  SetProgramFolder(folder.Path());
+  struct Reset {
+    ~Reset() { SetProgramFolder(""); }
+  } reset;
+  TfrmRessource ressource(nullptr, QStringList{"prog"});
   QWidget owner(nullptr, Qt::Window);
   owner.setObjectName("Owner");
   auto* tabs = new QTabWidget(&owner);
@@ -433,7 +439,7 @@ TEST(SettingBrowserDock, DockedFormStaysOwnedByItsCreator) {
   tabs->addTab(sheet, "Settings");
   auto* first = new QWidget(&owner, Qt::Window);
   first->setObjectName("frmFirst");
-  auto* browser = new TfrmSettingBrowser(&owner);
+  auto* browser = new TfrmSettingBrowser(ressource, &owner);
   browser->DockInto(sheet);
   auto* last = new QWidget(&owner, Qt::Window);
   last->setObjectName("frmLast");

@@ -38,21 +38,21 @@ TEST_F(SettingsWindows, ControlsGiveBackTheStructTheyShow) {
     FrameSettings stored;
     stored.Load(ini);
     TFrameWidths widths;
-    TfrmFrameOpt window(widths);
+    TfrmFrameOpt window(widths, ressource);
     window.SetSettings(stored);
     EXPECT_EQ(window.Settings(), stored);
   }
   {
     TextSettings stored;
     stored.Load(ini);
-    TfrmTextOpt window;
+    TfrmTextOpt window(ressource);
     window.SetSettings(stored);
     EXPECT_EQ(window.Settings(), stored);
   }
   {
     DestinationOptions stored;
     stored.Load(ini);
-    TfrmConvertOpt window(nullptr, nullptr);
+    TfrmConvertOpt window(nullptr, nullptr, &ressource);
     window.SetOptions(stored);
     EXPECT_EQ(window.Options(), stored);
   }

@@ -42,7 +42,7 @@ class TextOptions : public ::testing::Test {
 };
 
 TEST_F(TextOptions, NewSettingsFileGivesTheDefaults) {
-  TfrmTextOpt text;
+  TfrmTextOpt text(*ressource_);
   EXPECT_EQ(text.objectName(), "frmTextOpt");
   EXPECT_EQ(text.windowTitle(), "Text Options");
   EXPECT_EQ(text.cmbFont->currentText(), "Arial");
@@ -62,7 +62,7 @@ TEST_F(TextOptions, NewSettingsFileGivesTheDefaults) {
 
 TEST_F(TextOptions, SettingsRoundTrip) {
   {
-    TfrmTextOpt text;
+    TfrmTextOpt text(*ressource_);
     text.memText->setPlainText("Hello\nWorld");
     text.cmbFont->setEditText("Liberation Serif");
     text.cmbSize->setCurrentText("36");
@@ -84,7 +84,7 @@ TEST_F(TextOptions, SettingsRoundTrip) {
   EXPECT_EQ(ini.ReadString("TextMain", "Smooth", ""), "0");
   EXPECT_EQ(ini.ReadString("TextMain", "FontColor", ""), "-1");
 
-  TfrmTextOpt again;
+  TfrmTextOpt again(*ressource_);
   EXPECT_EQ(again.memText->toPlainText(), "Hello\nWorld");
   EXPECT_EQ(again.MemoText(), "Hello\r\nWorld");
   EXPECT_EQ(again.cmbFont->currentText(), "Liberation Serif");
@@ -125,7 +125,7 @@ TEST_F(TextOptions, LettersAndStoredValuesTable) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     Settings().EraseSection("TextMain");
     WriteSetting(c.key, c.value);
-    TfrmTextOpt text;
+    TfrmTextOpt text(*ressource_);
     c.check(text);
   }
 }
@@ -133,7 +133,7 @@ TEST_F(TextOptions, LettersAndStoredValuesTable) {
 TEST_F(TextOptions, DrawTextLayerTransfersTheSettings) {
   TImgView32 view;
   view.Bitmap() = TBitmap32(300, 200, 0xFF000000);
-  TfrmTextOpt text;
+  TfrmTextOpt text(*ressource_);
   text.SetPreviewView(&view);
   text.memText->setPlainText("Hello\nWorld\n");
   text.gaugeBlurRadius->setValue(9);
@@ -165,7 +165,7 @@ TEST_F(TextOptions, DrawTextLayerTransfersTheSettings) {
 }
 
 TEST_F(TextOptions, EscapeInTheTextBoxCloses) {
-  TfrmTextOpt text;
+  TfrmTextOpt text(*ressource_);
   text.show();
   text.memText->setFocus();
   QTest::keyClick(text.memText, Qt::Key_Escape);

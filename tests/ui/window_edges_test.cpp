@@ -195,7 +195,7 @@ TEST_F(WindowEdges, ConversionOptionsHaveAFixedSize) {
   for (const char* language : {"english", "german"}) {
     SCOPED_TRACE(language);
     f.SelectLanguage(language);
-    TfrmConvertOpt options(&f, f.MsgBox());
+    TfrmConvertOpt options(&f, f.MsgBox(), f.Ressource());
     options.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(options.minimumSize(), options.maximumSize());
