@@ -88,7 +88,8 @@ const std::vector<Option>& Options() {
        "with --out: keep each picture's sub-folder below an added folder",
        [](RunOptions& o, const std::string&) { return o.keepFolders = true; }},
       {"exists", "POLICY", "--exists skip",
-       "when an output exists: ask, skip or replace (without a display, ask skips)",
+       "when an output exists: ask, skip, replace or number (\"name (2).jpg\"); without a "
+       "display, ask skips",
        [](RunOptions& o, const std::string& v) {
          o.exists = v;
          return ExistsPolicyFromText(v).has_value();
@@ -232,6 +233,7 @@ void RunOptions::ApplyTo(JobSettings& job, DestinationOptions& destination) cons
     destination.numberName = FileNameFromBytes(*counter);
   }
   if (keepFolders) destination.keepFolders = true;
+  if (exists) destination.ifExists = ExistsPolicyFromText(*exists).value_or(destination.ifExists);
 }
 
 std::string RunOptionsUsage() {

@@ -28,7 +28,7 @@ struct RunOptions {
   std::optional<std::string> suffix;       // --suffix TEXT
   std::optional<std::string> counter;      // --counter PATTERN: numbered names
   bool keepFolders = false;                // --keep-folders
-  std::optional<std::string> exists;       // --exists ask|skip|replace
+  std::optional<std::string> exists;       // --exists ask|skip|replace|number
   std::optional<std::string> settings;     // --settings FILE
   std::optional<int> threads;              // --threads N
   std::optional<std::string> report;       // --report FILE ("-": standard output)

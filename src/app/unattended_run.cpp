@@ -288,8 +288,7 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
 
   TDestinationPolicy policy(destination, context.settingsFile, storedCounter);
   policy.SetSubFolders(sources.subFolders);
-  const auto exists = options.exists ? ExistsPolicyFromText(*options.exists) : std::nullopt;
-  policy.SetExists(exists.value_or(ExistsPolicy::Ask), ask);
+  policy.SetExists(destination.ifExists, ask);
   policy.SetDryRun(options.dryRun);
   policy.SetFormat(settings.main.format);
   policy.StartRun(destination.startCounting);

@@ -7,7 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
+
+#include <QSet>
 
 #include "base/file_name.h"
 #include "batch/destination.h"
@@ -18,6 +21,10 @@
 
 namespace sw {
 namespace {
+
+// The highest number a numbered name gets ("name (100000).jpg"): a folder that holds every
+// one of them is more likely a fault than a wish for more.
+constexpr int kMaxNameNumber = 100000;
 
 // Finished files that may wait for delivery per worker. A waiting result holds the encoded
 // file only (a batch job keeps no picture), so a few of them cost little, while a worker that
@@ -227,6 +234,29 @@ QStringList WarningsOf(const JobResult& job) {
 
 }  // namespace
 
+// The files this run has written (a dry run: would write). A later source never goes to one
+// of them, whatever the policy says about existing files, but takes the next number: sources
+// that give one name (rgb24.bmp and rgb24.png both giving comp_rgb24.jpg) never replace each
+// other. Known by name, and by device and inode for names that differ but reach one file (a
+// link, a folder that ignores case).
+class TWrittenInRun {
+ public:
+  bool Has(const QString& path) const {
+    if (names_.contains(path)) return true;
+    FileIdentity identity;
+    return !identities_.empty() && IdentityOf(path, identity) && identities_.count(identity) > 0;
+  }
+  void Add(const QString& path) {
+    names_.insert(path);
+    FileIdentity identity;
+    if (IdentityOf(path, identity)) identities_.insert(identity);
+  }
+
+ private:
+  QSet<QString> names_;
+  std::set<FileIdentity> identities_;
+};
+
 bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest, QString* reason) {
   return WriteReplacing(
       dest, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason);
@@ -244,7 +274,8 @@ TBatchRun::TBatchRun(QStringList files, JobSettings settings, TThreadPool& pool)
 TBatchRun::~TBatchRun() = default;
 
 void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
-                        TBatchListener& listener, BatchFileResult& r) const {
+                        TBatchListener& listener, TWrittenInRun& written,
+                        BatchFileResult& r) const {
   const QString& source = r.source;
   r.warnings = WarningsOf(job);
   r.ms = job.ms;
@@ -268,34 +299,69 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   r.kept = job.kept;
   r.bytes = job.Size();
   listener.Waiting();
-  const QString dest = destinations.Name(source, r.reason);
-  if (dest.isEmpty()) return;
-  r.destination = dest;
-  bool replace = IsExistingFile(dest);
-  if (replace && !destinations.MayReplace(dest, r.reason)) return;
-  if (dryRun_) {
-    r.status = BatchFileResult::Status::Planned;
-    return;
-  }
-  PrepareDestinationFolder(destinations.Folder(source), dest);
+  const QString name = destinations.Name(source, r.reason);
+  if (name.isEmpty()) return;
+  Place(job, name, source, destinations, written, r);
+  if (r.status == BatchFileResult::Status::Converted) destinations.Written(source, r.destination);
+}
+
+void TBatchRun::Place(const JobResult& job, const QString& name, const QString& source,
+                      TBatchDestinations& destinations, TWrittenInRun& written,
+                      BatchFileResult& r) const {
   const std::string_view bytes(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
+  int number = 1;
+  QString dest = name;
+  bool appeared = false;  // the last write found a file there that the check had not seen
+  const auto next = [&] {
+    if (++number > kMaxNameNumber) {
+      throw Error(QString("\"%1\": no free numbered name up to (%2)")
+                      .arg(name)
+                      .arg(kMaxNameNumber)
+                      .toStdString());
+    }
+    dest = NumberedPath(name, number);
+    appeared = false;
+  };
   for (;;) {
+    // A numbered name may be another source, or this one.
+    while (written.Has(dest) || (number > 1 && SameFile(dest, source))) next();
+    r.destination = dest;
+    bool replace = false;
+    if (appeared || IsExistingFile(dest)) {
+      switch (destinations.IfExists(dest, r.reason)) {
+        case TBatchDestinations::WhenExists::Skip:
+          return;
+        case TBatchDestinations::WhenExists::Number:
+          next();
+          continue;
+        case TBatchDestinations::WhenExists::Replace:
+          replace = true;
+          break;
+      }
+    }
+    if (dryRun_) {
+      written.Add(dest);
+      r.status = BatchFileResult::Status::Planned;
+      return;
+    }
+    PrepareDestinationFolder(destinations.Folder(source), dest);
     QString why;
     bool existed = false;
     if (replace ? WriteReplacing(dest, bytes, &why) : WriteNew(dest, bytes, existed, &why)) break;
-    // A file that appeared after the name was chosen (another run's, say) is handled as one
-    // that was there before.
+    // A file that appeared after the check (another run's, say) is decided as one that was
+    // there before; under "number" the next number is tried, so two runs at once never take
+    // one name.
     if (existed) {
-      if (!destinations.MayReplace(dest, r.reason)) return;
-      replace = true;
+      appeared = true;
       continue;
     }
     r.status = BatchFileResult::Status::Failed;
     r.reason = QString("\"%1\": cannot be written: %2").arg(dest, why);
     return;
   }
+  written.Add(dest);
+  r.reason.clear();
   r.status = BatchFileResult::Status::Converted;
-  destinations.Written(source, dest);
 }
 
 BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& listener) {
@@ -313,6 +379,7 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
   const std::unique_ptr<TJobPool, void (*)(TJobPool*)> closer(pool.get(),
                                                               [](TJobPool* p) { p->Close(); });
   const std::function<void()> idle = [&listener] { listener.Waiting(); };
+  TWrittenInRun written;
   for (int i = 0; i < summary.listed; ++i) {
     BatchFileResult r;
     r.index = i;
@@ -327,7 +394,7 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
         summary.stopped = true;
         break;
       }
-      Deliver(*job, destinations, listener, r);
+      Deliver(*job, destinations, listener, written, r);
     } catch (const RunStopError& e) {
       r.status = BatchFileResult::Status::Failed;
       r.reason = FailureReason(files_[i], FileNameFromBytes(e.what()));

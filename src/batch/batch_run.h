@@ -12,6 +12,7 @@
 namespace sw {
 
 class TThreadPool;
+class TWrittenInRun;
 
 // What became of one listed file.
 struct BatchFileResult {
@@ -45,12 +46,17 @@ class RunStopError : public Error {
 class TBatchDestinations {
  public:
   virtual ~TBatchDestinations() = default;
+  // What becomes of a source whose destination exists: the file is replaced, the source is
+  // skipped, or the next numbered name is tried ("name (2).jpg", then (3), ...).
+  enum class WhenExists { Replace, Skip, Number };
+
   // The destination path, or "" to skip the file (reason then says why).
   virtual QString Name(const QString& source, QString& reason) = 0;
-  // Whether the file at path, which exists (found when named, or appeared before the write
-  // ended), is to be replaced; reason says why not, when there is more to say than the user's
-  // "No". May ask.
-  virtual bool MayReplace(const QString& path, QString& reason) = 0;
+  // What to do with the file at path, which exists (found when named, or appeared before the
+  // write ended, another run's say); with Skip, reason says why when there is more to say
+  // than the user's "No". May ask. Never asked about a file this run wrote: a later source
+  // never replaces it, but takes the next number.
+  virtual WhenExists IfExists(const QString& path, QString& reason) = 0;
   // The folder the destination must stay in (the name may hold sub-folders of it).
   virtual QString Folder(const QString& source) = 0;
   // Called after a file was written.
@@ -120,7 +126,12 @@ class TBatchRun {
  private:
   // Turns one finished job into its file and result; errors propagate to the caller.
   void Deliver(const JobResult& job, TBatchDestinations& destinations, TBatchListener& listener,
-               BatchFileResult& r) const;
+               TWrittenInRun& written, BatchFileResult& r) const;
+  // Writes the job's bytes at name, or at the numbered name the destinations or this run's
+  // earlier files call for; sets r's destination and status.
+  void Place(const JobResult& job, const QString& name, const QString& source,
+             TBatchDestinations& destinations, TWrittenInRun& written,
+             BatchFileResult& r) const;
 
   QStringList files_;
   JobSettings settings_;

@@ -55,6 +55,24 @@ bool Inside(const std::filesystem::path& real, const std::filesystem::path& root
 
 }  // namespace
 
+std::optional<ExistsPolicy> ExistsPolicyFromText(std::string_view text) {
+  for (const ExistsPolicy p :
+       {ExistsPolicy::Ask, ExistsPolicy::Skip, ExistsPolicy::Replace, ExistsPolicy::Number}) {
+    if (text == ExistsPolicyName(p)) return p;
+  }
+  return std::nullopt;
+}
+
+const char* ExistsPolicyName(ExistsPolicy policy) {
+  switch (policy) {
+    case ExistsPolicy::Skip: return "skip";
+    case ExistsPolicy::Replace: return "replace";
+    case ExistsPolicy::Number: return "number";
+    case ExistsPolicy::Ask: break;
+  }
+  return "ask";
+}
+
 void DestinationOptions::Load(const TIniFile& ini) {
   const DestinationOptions d;
   dirSource = dirFixed = false;
@@ -70,6 +88,9 @@ void DestinationOptions::Load(const TIniFile& ini) {
   startCounting = ini.ReadInteger(kSection, "StartCounting", d.startCounting);
   keepFileDate = ini.ReadBool(kSection, "KeepFileDate", d.keepFileDate);
   keepFolders = ini.ReadBool(kSection, "KeepFolders", d.keepFolders);
+  ifExists =
+      ExistsPolicyFromText(ini.ReadString(kSection, "IfExists", ExistsPolicyName(d.ifExists)))
+          .value_or(d.ifExists);
 }
 
 void DestinationOptions::Save(TIniFile& ini) const {
@@ -87,6 +108,9 @@ void DestinationOptions::Save(TIniFile& ini) const {
   if (keepFolders || ini.ValueExists(kSection, "KeepFolders")) {
     ini.WriteBool(kSection, "KeepFolders", keepFolders);
   }
+  if (ifExists != ExistsPolicy::Ask || ini.ValueExists(kSection, "IfExists")) {
+    ini.WriteString(kSection, "IfExists", ExistsPolicyName(ifExists));
+  }
 }
 
 namespace {
@@ -95,6 +119,13 @@ namespace {
 QString WithSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
 
 }  // namespace
+
+QString NumberedPath(const QString& path, int number) {
+  const qsizetype nameStart = path.lastIndexOf('/') + 1;
+  qsizetype dot = path.lastIndexOf('.');
+  if (dot <= nameStart) dot = path.size();
+  return path.left(dot) + QString(" (%1)").arg(number) + path.mid(dot);
+}
 
 QString FolderPart(const QString& path) { return path.left(path.lastIndexOf('/') + 1); }
 

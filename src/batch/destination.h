@@ -1,12 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <string_view>
 
 #include "pipeline/processing/output_format.h"
 
 namespace sw {
 
 class TIniFile;
+
+// What happens when a destination file exists already: ask the user, skip the source,
+// replace the file, or write under the next free numbered name ("name (2).jpg").
+enum class ExistsPolicy { Ask, Skip, Replace, Number };
+
+// "ask", "skip", "replace", "number"; nothing for any other text.
+std::optional<ExistsPolicy> ExistsPolicyFromText(std::string_view text);
+const char* ExistsPolicyName(ExistsPolicy policy);
 
 // The conversion options of the "Destination" section: where converted pictures go and how
 // they are named.
@@ -24,6 +34,9 @@ struct DestinationOptions {
   // With a fixed folder: each picture goes into the sub-folder of destDir that it had below
   // the folder it was added with.
   bool keepFolders = false;
+  // "IfExists": ask, skip, replace or number; a missing or unknown value reads as ask.
+  // Written only once it differs from ask or stands in the file.
+  ExistsPolicy ifExists = ExistsPolicy::Ask;
 
   // Reads the section; radio pairs follow the buttons' rule (checking one unchecks the other,
   // so stored values naming both leave the second checked). "#SP" in the suffix is a blank.
@@ -47,6 +60,10 @@ QString DestinationFolder(const DestinationOptions& options, const QString& sour
 QString DestinationPath(const DestinationOptions& options, const QString& source, int& counter,
                         const QString& subFolder = QString(),
                         OutputFormat format = OutputFormat::Jpeg);
+
+// path with " (number)" before its extension: "/out/comp_a.jpg", 2 gives
+// "/out/comp_a (2).jpg". A dot in a folder name or at the start of the name is no extension.
+QString NumberedPath(const QString& path, int number);
 
 // The name the counter pattern gives: the digits of counter, padded or cut to as many digits
 // as the pattern has "#", stand where the first "#" stood; the other "#" are dropped.

@@ -8,13 +8,6 @@
 
 namespace sw {
 
-std::optional<ExistsPolicy> ExistsPolicyFromText(std::string_view text) {
-  if (text == "ask") return ExistsPolicy::Ask;
-  if (text == "skip") return ExistsPolicy::Skip;
-  if (text == "replace") return ExistsPolicy::Replace;
-  return std::nullopt;
-}
-
 TDestinationPolicy::TDestinationPolicy(DestinationOptions options, std::string settingsFile,
                                        int storedCounter)
     : options_(std::move(options)),
@@ -76,26 +69,28 @@ QString TDestinationPolicy::Name(const QString& source, QString& reason) {
   return NameIn(source, subFolders_.value(source), reason);
 }
 
-bool TDestinationPolicy::MayReplace(const QString& path, QString& reason) {
-  const QString exists = QString("\"%1\": file exists").arg(path);
-  if (exists_ == ExistsPolicy::Replace || remembered_ == Remembered::Replace) return true;
+TBatchDestinations::WhenExists TDestinationPolicy::IfExists(const QString& path, QString& reason) {
+  if (exists_ == ExistsPolicy::Number) return WhenExists::Number;
+  if (exists_ == ExistsPolicy::Replace || remembered_ == Remembered::Replace) {
+    return WhenExists::Replace;
+  }
   if (exists_ == ExistsPolicy::Skip || remembered_ == Remembered::Skip || !ask_) {
-    reason = exists;
-    return false;
+    reason = QString("\"%1\": file exists").arg(path);
+    return WhenExists::Skip;
   }
   switch (ask_(path)) {
     case Answer::ReplaceAll:
       remembered_ = Remembered::Replace;
-      return true;
+      return WhenExists::Replace;
     case Answer::Replace:
-      return true;
+      return WhenExists::Replace;
     case Answer::SkipAll:
       remembered_ = Remembered::Skip;
       break;
     case Answer::Skip:
       break;
   }
-  return false;  // the user's own "No" needs no reason
+  return WhenExists::Skip;  // the user's own "No" needs no reason
 }
 
 QString TDestinationPolicy::Folder(const QString& source) {

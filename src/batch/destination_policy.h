@@ -12,12 +12,6 @@
 
 namespace sw {
 
-// What happens when a destination file exists already.
-enum class ExistsPolicy { Ask, Skip, Replace };
-
-// "ask", "skip", "replace"; nothing for any other text.
-std::optional<ExistsPolicy> ExistsPolicyFromText(std::string_view text);
-
 // Where a run's files go and what they are called: the destination options, the counter of
 // numbered names and what happens to a destination that exists. The conversion options window
 // edits it, and an unattended run builds it from the settings and the command line; the run
@@ -47,6 +41,7 @@ class TDestinationPolicy : public TBatchDestinations {
   void SetSubFolders(QHash<QString, QString> subFolders) { subFolders_ = std::move(subFolders); }
   // Ask without an asker skips the file, saying so in the reason.
   void SetExists(ExistsPolicy policy, Asker ask = {});
+  ExistsPolicy Exists() const { return exists_; }
   // The kind of file written, which gives the names' extension.
   void SetFormat(OutputFormat format) { format_ = format; }
   // Nothing is stored: the numbers start from the settings file's and go on in memory.
@@ -65,7 +60,7 @@ class TDestinationPolicy : public TBatchDestinations {
   QString NameIn(const QString& source, const QString& subFolder, QString& reason);
 
   QString Name(const QString& source, QString& reason) override;
-  bool MayReplace(const QString& path, QString& reason) override;
+  WhenExists IfExists(const QString& path, QString& reason) override;
   QString Folder(const QString& source) override;
   void Written(const QString& source, const QString& dest) override;
 

@@ -53,6 +53,13 @@ bool SameFile(const QString& a, const QString& b) {
   return StatFile(a, sa) && StatFile(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool IdentityOf(const QString& path, FileIdentity& identity) {
+  struct stat st {};
+  if (!StatFile(path, st)) return false;
+  identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
 bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason) {
   if (bytes.empty()) return Fail(reason, "the converted picture is empty");
   const QString refusal = ReplaceRefusal(dest);

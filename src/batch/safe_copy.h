@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace sw {
 
@@ -30,5 +32,11 @@ bool CopyReplacing(const QString& source, const QString& dest, QString* reason =
 
 // True when both paths reach the same existing file (same device and inode, following links).
 bool SameFile(const QString& a, const QString& b);
+
+// Device and inode of a file: names that differ but reach one file (a link, a folder that
+// ignores case) give the same identity.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+// The identity of the file at path, links followed; false when nothing is there.
+bool IdentityOf(const QString& path, FileIdentity& identity);
 
 }  // namespace sw

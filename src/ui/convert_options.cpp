@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,7 +14,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "base/atomic_file.h"
 #include "app/component_tree.h"
@@ -49,7 +52,13 @@ const QStringList kEnglishScript = {
     "Caption = 'Convert Settings'",
     "cbUseOrigFiledate.Caption = 'Keep file date'",
     "cbKeepFolders.Caption = 'Keep sub-folders'",
+    "labIfExists.Caption = 'If the file exists:'",
+    "cmbIfExists.Items = 'ask\\nreplace\\nskip\\nadd a number: name (2)\\n'",
 };
+
+// The choices of "If the file exists:", in the list's order.
+constexpr ExistsPolicy kExistsChoices[] = {ExistsPolicy::Ask, ExistsPolicy::Replace,
+                                           ExistsPolicy::Skip, ExistsPolicy::Number};
 
 template <class Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -229,8 +238,17 @@ QWidget* TfrmConvertOpt::CreateOptionsPanel() {
   auto* grid = PanelGrid(panel);
   Label1 = BoldLabel(panel, "Label1", "Options");
   cbUseOrigFiledate = Named(new QCheckBox("Keep file date", panel), "cbUseOrigFiledate");
+  labIfExists = Named(new QLabel("If the file exists:", panel), "labIfExists");
+  cmbIfExists = Named(new QComboBox(panel), "cmbIfExists");
+  cmbIfExists->addItems({"ask", "replace", "skip", "add a number: name (2)"});
+  labIfExists->setBuddy(cmbIfExists);
+  auto* existsRow = new QHBoxLayout;
+  existsRow->addWidget(labIfExists);
+  existsRow->addWidget(cmbIfExists);
+  existsRow->addStretch(1);
   grid->addWidget(Label1, 0, 0, 1, 2);
   grid->addWidget(cbUseOrigFiledate, 1, 1);
+  grid->addLayout(existsRow, 2, 1);
   grid->setColumnStretch(1, 1);
   return panel;
 }
@@ -248,6 +266,10 @@ DestinationOptions TfrmConvertOpt::Options() const {
   o.startCounting = dfCountStart->AsInteger();
   o.keepFileDate = cbUseOrigFiledate->isChecked();
   o.keepFolders = cbKeepFolders->isChecked();
+  const int choice = cmbIfExists->currentIndex();
+  if (choice >= 0 && choice < static_cast<int>(std::size(kExistsChoices))) {
+    o.ifExists = kExistsChoices[choice];
+  }
   return o;
 }
 
@@ -261,6 +283,8 @@ void TfrmConvertOpt::SetOptions(const DestinationOptions& o) {
   dfCountStart->SetValue(o.startCounting);
   cbUseOrigFiledate->setChecked(o.keepFileDate);
   cbKeepFolders->setChecked(o.keepFolders);
+  const auto* choice = std::find(std::begin(kExistsChoices), std::end(kExistsChoices), o.ifExists);
+  cmbIfExists->setCurrentIndex(static_cast<int>(choice - std::begin(kExistsChoices)));
 }
 
 void TfrmConvertOpt::LoadDestinationSettings() {
@@ -309,7 +333,7 @@ TDestinationPolicy& TfrmConvertOpt::Policy() {
       return AskFileExists(*question_, ressource_ ? ressource_->Texts : MessageTexts(), path);
     };
   }
-  policy_->SetExists(ExistsPolicy::Ask, std::move(ask));
+  policy_->SetExists(Options().ifExists, std::move(ask));
   return *policy_;
 }
 
@@ -340,8 +364,19 @@ QString TfrmConvertOpt::BuildDestinationName(const QString& source, const QStrin
     ~Shown() { window.RunEnded(); }
   } shown{*this};
   QString reason;
-  QString path = policy.NameIn(source, subFolder, reason);
-  if (!path.isEmpty() && IsExistingFile(path) && !policy.MayReplace(path, reason)) path.clear();
+  const QString name = policy.NameIn(source, subFolder, reason);
+  QString path = name;
+  for (int number = 2; !path.isEmpty() && IsExistingFile(path); ++number) {
+    switch (policy.IfExists(path, reason)) {
+      case TBatchDestinations::WhenExists::Replace:
+        return path;
+      case TBatchDestinations::WhenExists::Skip:
+        return QString();
+      case TBatchDestinations::WhenExists::Number:
+        path = NumberedPath(name, number);
+        break;
+    }
+  }
   return path;
 }
 

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,7 +45,8 @@ class TfrmConvertOpt : public QDialog {
   // the question window (unless NoOneToAsk). A run names its files through it.
   TDestinationPolicy& Policy();
   // The destination path for a source path, or "" when the file is to be skipped: the
-  // policy's name and, for a file that exists, its answer. Advances Counter in counter mode
+  // policy's name and, for a file that exists, its answer (with "add a number", the first
+  // numbered name that does not exist). Advances Counter in counter mode
   // (also for a file then skipped), may ask the existing-file question, and shows Counter in
   // "Start counting at:".
   // subFolder: the source's folder below the folder it was added with (see DestinationPath);
@@ -90,6 +92,8 @@ class TfrmConvertOpt : public QDialog {
   QLabel* Label1;
   QCheckBox* cbUseOrigFiledate;
   QCheckBox* cbKeepFolders;
+  QLabel* labIfExists;
+  QComboBox* cmbIfExists;  // ask, replace, skip, number (ExistsPolicy)
   QPushButton* pbStart;
   QPushButton* pbCancel;
   TMultilanguage* Multilanguage1;

@@ -43,11 +43,11 @@ class TRecordingDestinations : public TBatchDestinations {
     events << "name " + source.section('/', -1) + " -> " + path.section('/', -1);
     return path;
   }
-  bool MayReplace(const QString& path, QString& reason) override {
+  WhenExists IfExists(const QString& path, QString& reason) override {
     events << "asked " + path.section('/', -1);
-    if (answers_[path.section('/', -1)]) return true;
+    if (answers_[path.section('/', -1)]) return WhenExists::Replace;
     reason = "file exists";
-    return false;
+    return WhenExists::Skip;
   }
   QString Folder(const QString& source) override { return DestinationFolder(options_, source); }
   void Written(const QString&, const QString& dest) override {

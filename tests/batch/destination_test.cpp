@@ -255,6 +255,61 @@ TEST(Destination, KeepFoldersIsStoredOnlyOnceUsed) {
   EXPECT_FALSE(back.keepFolders);
 }
 
+TEST(Destination, IfExistsIsReadAsStoredAndWrittenOnlyOnceChosen) {
+  struct Case {
+    const char* text;  // the [Destination] section's IfExists line
+    ExistsPolicy read;
+  };
+  const Case cases[] = {
+      {"", ExistsPolicy::Ask},  // files from before the key: asked, as they were
+      {"IfExists=ask\n", ExistsPolicy::Ask},
+      {"IfExists=skip\n", ExistsPolicy::Skip},
+      {"IfExists=replace\n", ExistsPolicy::Replace},
+      {"IfExists=number\n", ExistsPolicy::Number},
+      {"IfExists=Number\n", ExistsPolicy::Ask},  // unknown values read as the default
+      {"IfExists=overwrite\n", ExistsPolicy::Ask},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TIniFile ini("unused");
+    ini.SetText(std::string("[Destination]\n") + c.text);
+    DestinationOptions o;
+    o.Load(ini);
+    EXPECT_EQ(o.ifExists, c.read);
+  }
+  test::TempFolder folder;
+  TIniFile ini(folder.File("s.ini"));
+  DestinationOptions o;
+  o.Save(ini);
+  EXPECT_FALSE(ini.ValueExists("Destination", "IfExists"));
+  for (const ExistsPolicy p :
+       {ExistsPolicy::Number, ExistsPolicy::Replace, ExistsPolicy::Skip, ExistsPolicy::Ask}) {
+    SCOPED_TRACE(ExistsPolicyName(p));
+    o.ifExists = p;
+    o.Save(ini);
+    EXPECT_EQ(ini.ReadString("Destination", "IfExists", ""), ExistsPolicyName(p));
+    DestinationOptions back;
+    back.Load(TIniFile(folder.File("s.ini")));
+    EXPECT_EQ(back.ifExists, p);
+    EXPECT_EQ(ExistsPolicyFromText(ExistsPolicyName(p)), p);
+  }
+}
+
+TEST(Destination, NumberedPathsGoBeforeTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/out/comp_a.jpg", "/out/comp_a (2).jpg"},
+      {"/out/comp_a.b.webp", "/out/comp_a.b (2).webp"},
+      {"/out/name", "/out/name (2)"},
+      {"/out.d/name", "/out.d/name (2)"},    // a dot in a folder is no extension
+      {"/out/.hidden", "/out/.hidden (2)"},  // nor one that starts the name
+      {"rel.jpg", "rel (2).jpg"},
+  };
+  for (const auto& [path, numbered] : cases) {
+    EXPECT_EQ(NumberedPath(path, 2), numbered) << path;
+  }
+  EXPECT_EQ(NumberedPath("/out/a.jpg", 13), "/out/a (13).jpg");
+}
+
 TEST(Destination, SettingsRoundTrip) {
   test::TempFolder folder;
   TIniFile ini(folder.File("s.ini"));

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -219,24 +221,115 @@ TEST_F(UnattendedRunTest, NameWithoutFolderIsFoundInTheWorkingFolder) {
 
 // A destination that appears after its name was chosen (another run writing the same name)
 // is never replaced unless the policy says so: the write's last step refuses to replace.
+// With "number", the run that lost the name takes the next number.
 TEST_F(UnattendedRunTest, FileThatAppearsBeforeTheWriteIsHandledByThePolicy) {
   static std::string intruder;
+  static int intrusions = 0;  // the other run writes this many names, then stops
   SetBeforePlacingHook([](const std::string& target) {
-    if (target.ends_with(".jpg")) std::ofstream(target, std::ios::binary) << intruder;
+    if (intrusions > 0 && target.ends_with(".jpg")) {
+      --intrusions;
+      std::ofstream(target, std::ios::binary) << intruder;
+    }
   });
   struct Unhook {
     ~Unhook() { SetBeforePlacingHook(nullptr); }
   } unhook;
   intruder = "the other run's picture";
+  intrusions = 1;
   EXPECT_EQ(Run({"--exists", "skip", "--prefix", "x_", "--report", "-", Pic("a.jpg")}), 1);
   EXPECT_EQ(folder.Read("pics/x_a.jpg"), intruder);
   EXPECT_NE(output.find("\"status\":\"skipped\""), std::string::npos) << output;
   EXPECT_NE(errors.find("x_a.jpg\": file exists; skipped"), std::string::npos) << errors;
 
   std::filesystem::remove(Pic("x_a.jpg"));
+  intrusions = 1;
   EXPECT_EQ(Run({"--exists", "replace", "--prefix", "x_", Pic("a.jpg")}), 0) << errors;
   TBitmap32 decoded;
   EXPECT_NO_THROW(ReadJpegFile(&decoded, Pic("x_a.jpg")));
+
+  // Numbered names: the other run takes "y_a.jpg" and then "y_a (2).jpg" between this run's
+  // check and its write; this run ends with "y_a (3).jpg".
+  intrusions = 2;
+  EXPECT_EQ(Run({"--exists", "number", "--prefix", "y_", Pic("a.jpg")}), 0) << errors;
+  EXPECT_EQ(folder.Read("pics/y_a.jpg"), intruder);
+  EXPECT_EQ(folder.Read("pics/y_a (2).jpg"), intruder);
+  EXPECT_NO_THROW(ReadJpegFile(&decoded, Pic("y_a (3).jpg")));
+  EXPECT_EQ(intrusions, 0);
+}
+
+// Every "file exists" choice, from the command line or the settings file, over one list: a
+// destination there from before (comp_a.jpg), a new one (comp_b.jpg), and two sources that
+// give one name (rgb24.bmp and rgb24.png: comp_rgb24.jpg); then the same run again. Which
+// source a file holds shows in its width. Sources of one run never replace each other: the
+// later one takes the next number whatever the choice.
+TEST_F(UnattendedRunTest, ExistsChoicesOverExistingNewAndSameNameFiles) {
+  test::WritePicture(Pic("a.jpg"), test::WavePicture(120, 40, 1));
+  test::WritePicture(Pic("b.jpg"), test::WavePicture(140, 40, 2));
+  test::WritePicture(Pic("rgb24.bmp"), test::WavePicture(160, 40, 3));
+  test::WritePicture(Pic("rgb24.png"), test::WavePicture(180, 40, 4));
+  using Files = std::map<std::string, std::string>;  // name: "old" or the picture's width
+  const Files skipped = {{"comp_a.jpg", "old"},
+                         {"comp_b.jpg", "140"},
+                         {"comp_rgb24.jpg", "160"},
+                         {"comp_rgb24 (2).jpg", "180"}};
+  const Files replaced = {{"comp_a.jpg", "120"},
+                          {"comp_b.jpg", "140"},
+                          {"comp_rgb24.jpg", "160"},
+                          {"comp_rgb24 (2).jpg", "180"}};
+  const Files numbered = {{"comp_a.jpg", "old"},
+                          {"comp_a (2).jpg", "120"},
+                          {"comp_b.jpg", "140"},
+                          {"comp_rgb24.jpg", "160"},
+                          {"comp_rgb24 (2).jpg", "180"}};
+  Files numberedTwice = numbered;
+  numberedTwice.insert({{"comp_a (3).jpg", "120"},
+                        {"comp_b (2).jpg", "140"},
+                        {"comp_rgb24 (3).jpg", "160"},
+                        {"comp_rgb24 (4).jpg", "180"}});
+  struct Case {
+    const char* stored;  // IfExists in the settings file, "" for none
+    const char* option;  // --exists, "" for none
+    int status;          // 1 when a file was skipped
+    Files first, second;
+  };
+  const Case cases[] = {
+      {"", "", 1, skipped, skipped},  // ask, and nobody to ask: skipped
+      {"", "ask", 1, skipped, skipped},
+      {"", "skip", 1, skipped, skipped},
+      {"", "replace", 0, replaced, replaced},
+      {"", "number", 0, numbered, numberedTwice},
+      {"number", "", 0, numbered, numberedTwice},
+      {"replace", "skip", 1, skipped, skipped},  // the command line goes first
+  };
+  const auto outputs = [this](const std::string& out) {
+    Files files;
+    for (const auto& e : std::filesystem::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      const std::string bytes = folder.Read(std::filesystem::relative(e.path(), folder.Path()));
+      TBitmap32 decoded;
+      if (bytes != "old") ReadJpegFile(&decoded, e.path().string());
+      files[name] = bytes == "old" ? "old" : std::to_string(decoded.Width());
+    }
+    return files;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stored ") + c.stored + ", option " + c.option);
+    folder.Write("Shrinkwell.ini", std::string("[Main]\nLanguage=english\n[Destination]\n") +
+                                       (*c.stored ? std::string("IfExists=") + c.stored : "") +
+                                       "\n");
+    const std::string out = folder.File("out" + std::to_string(n++));
+    folder.Write(std::filesystem::relative(out, folder.Path()).string() + "/comp_a.jpg", "old");
+    std::vector<std::string> arguments = {"--out", out};
+    if (*c.option) arguments.insert(arguments.end(), {"--exists", c.option});
+    for (const char* name : {"a.jpg", "b.jpg", "rgb24.bmp", "rgb24.png"}) {
+      arguments.push_back(Pic(name));
+    }
+    EXPECT_EQ(Run(arguments), c.status) << errors;
+    EXPECT_EQ(outputs(out), c.first);
+    EXPECT_EQ(Run(arguments), c.status) << errors;
+    EXPECT_EQ(outputs(out), c.second);
+  }
 }
 
 // A number that cannot be stored ends the run at the file that drew it: nothing is written
@@ -281,7 +374,8 @@ TEST(RunOptions, ParsesValuesAndRefusesMistakes) {
       {{"--limit", "0.5"}, "bad value \"0.5\" for --limit"},
       {{"--limit"}, "the option --limit needs a value"},
       {{"--dry-run=1"}, "the option --dry-run takes no value"},
-      {{"--exists", "number"}, "bad value \"number\" for --exists"},
+      {{"--exists", "number", "a.jpg"}, ""},
+      {{"--exists", "rename"}, "bad value \"rename\" for --exists"},
       {{"--", "--fit"}, ""},
   };
   for (const Case& c : cases) {

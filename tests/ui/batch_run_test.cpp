@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QSplitter>
@@ -272,6 +273,46 @@ TEST_F(BatchRunTest, ReadOnlyDestinationAnsweredYesIsNotCounted) {
   EXPECT_EQ(folder.Read("pics/comp_b.jpg"), "old");
   EXPECT_TRUE(Exists("comp_a.jpg"));
   EXPECT_TRUE(Exists("comp_c.jpg"));
+}
+
+// Two sources that give one name (a.jpg and a.png: comp_a.jpg) never replace each other and
+// never stop the run with a question: the later one takes "comp_a (2).jpg". "add a number",
+// chosen in the options window, then numbers existing files too, and is kept for the next
+// run.
+TEST_F(BatchRunTest, SameNamesInOneRunAndTheNumberChoice) {
+  StartWith(2);
+  test::WritePicture(folder.File("pics/a.png"), test::WavePicture(40, 48, 7));
+  form->AddFiles({Pics("a.png")});
+  int asked = 0;
+  QObject::connect(form->MsgBox(), &TfrmMsgBox::Asking, form.get(), [this, &asked] {
+    ++asked;
+    QTest::mouseClick(form->MsgBox()->pbNo, Qt::LeftButton);
+  });
+  const auto widthOf = [this](const std::string& name) {
+    TBitmap32 decoded;
+    ReadJpegFile(&decoded, folder.File("pics/" + name));
+    return decoded.Width();
+  };
+  Start();  // "ask", as stored settings without the choice are
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 Files(s) converted");
+  EXPECT_EQ(widthOf("comp_a.jpg"), 64);
+  EXPECT_EQ(widthOf("comp_a (2).jpg"), 40);
+  EXPECT_EQ(widthOf("comp_b.jpg"), 72);
+
+  messages.clear();
+  ConvertAll([](TfrmConvertOpt& o) {
+    o.cmbIfExists->setCurrentIndex(3);  // add a number
+    QTest::mouseClick(o.pbStart, Qt::LeftButton);
+  });
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 Files(s) converted");
+  EXPECT_EQ(widthOf("comp_a (3).jpg"), 64);
+  EXPECT_EQ(widthOf("comp_b (2).jpg"), 72);
+  EXPECT_EQ(widthOf("comp_a (4).jpg"), 40);
+  EXPECT_FALSE(Exists("comp_a (5).jpg"));
+  EXPECT_EQ(TIniFile(folder.File("Shrinkwell.ini")).ReadString("Destination", "IfExists", ""),
+            "number");
 }
 
 TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {

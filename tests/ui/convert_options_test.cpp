@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -266,6 +267,53 @@ TEST_F(ConvertOptionsTest, OverwriteAnswerWithAndWithoutChooseForAll) {
     EXPECT_EQ(lastText, "exists:\n" + Pics("comp_a.jpg") + "\nreplace?");
     w.StartRun();
     EXPECT_EQ(w.OverwriteAnswer, Answer::None);
+  }
+}
+
+// "If the file exists:" is stored under [Destination] IfExists when the window closes, shown
+// again by the next window, and decides what becomes of an existing destination.
+TEST_F(ConvertOptionsTest, IfExistsChoiceIsStoredAndReadBack) {
+  {
+    TfrmConvertOpt w(nullptr, &question);  // a file without the key: ask, as before
+    EXPECT_EQ(w.cmbIfExists->currentIndex(), 0);
+    EXPECT_EQ(w.cmbIfExists->currentText(), "ask");
+    EXPECT_EQ(w.Policy().Exists(), ExistsPolicy::Ask);
+  }
+  EXPECT_FALSE(Settings().ValueExists("Destination", "IfExists"));
+  struct Case {
+    int index;
+    const char* stored;
+    ExistsPolicy policy;
+    QString name;  // for a.png, whose comp_a.jpg and comp_a (2).jpg exist
+    int questions;
+  };
+  const Case cases[] = {
+      {3, "number", ExistsPolicy::Number, "comp_a (3).jpg", 0},
+      {1, "replace", ExistsPolicy::Replace, "comp_a.jpg", 0},
+      {2, "skip", ExistsPolicy::Skip, "", 0},
+      {0, "ask", ExistsPolicy::Ask, "", 1},  // answered No
+  };
+  folder.Write("pics/comp_a.jpg", "old");
+  folder.Write("pics/comp_a (2).jpg", "old");
+  AnswerAll(question.pbNo, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    {
+      TfrmConvertOpt w(nullptr, &question);
+      w.cmbIfExists->setFocus();
+      w.cmbIfExists->setCurrentIndex(c.index);
+    }  // closing stores the options
+    EXPECT_EQ(Settings().ReadString("Destination", "IfExists", ""), c.stored);
+    TfrmConvertOpt w(nullptr, &question);
+    EXPECT_EQ(w.cmbIfExists->currentIndex(), c.index);
+    EXPECT_EQ(w.Options().ifExists, c.policy);
+    EXPECT_EQ(w.Policy().Exists(), c.policy);
+    asked = 0;
+    w.StartRun();
+    EXPECT_EQ(w.BuildDestinationName(Pics("a.png")),
+              c.name.isEmpty() ? "" : Pics(c.name.toStdString()));
+    EXPECT_EQ(asked, c.questions);
+    EXPECT_EQ(folder.Read("pics/comp_a.jpg"), "old");
   }
 }
 
