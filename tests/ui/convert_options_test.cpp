@@ -274,7 +274,7 @@ TEST_F(ConvertOptionsTest, OverwriteAnswerWithAndWithoutChooseForAll) {
 // again by the next window, and decides what becomes of an existing destination.
 TEST_F(ConvertOptionsTest, IfExistsChoiceIsStoredAndReadBack) {
   {
-    TfrmConvertOpt w(nullptr, &question);  // a file without the key: ask, as before
+    TfrmConvertOpt w(nullptr, &question, ressource.get());  // no key: ask, as before
     EXPECT_EQ(w.cmbIfExists->currentIndex(), 0);
     EXPECT_EQ(w.cmbIfExists->currentText(), "ask");
     EXPECT_EQ(w.Policy().Exists(), ExistsPolicy::Ask);
@@ -299,12 +299,12 @@ TEST_F(ConvertOptionsTest, IfExistsChoiceIsStoredAndReadBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     {
-      TfrmConvertOpt w(nullptr, &question);
+      TfrmConvertOpt w(nullptr, &question, ressource.get());
       w.cmbIfExists->setFocus();
       w.cmbIfExists->setCurrentIndex(c.index);
     }  // closing stores the options
     EXPECT_EQ(Settings().ReadString("Destination", "IfExists", ""), c.stored);
-    TfrmConvertOpt w(nullptr, &question);
+    TfrmConvertOpt w(nullptr, &question, ressource.get());
     EXPECT_EQ(w.cmbIfExists->currentIndex(), c.index);
     EXPECT_EQ(w.Options().ifExists, c.policy);
     EXPECT_EQ(w.Policy().Exists(), c.policy);
