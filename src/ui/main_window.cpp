@@ -398,6 +398,7 @@ void TForm1::ConnectHandlers() {
     });
   }
   connect(cmbFormat, &QComboBox::currentIndexChanged, this, [this] {
+    ShowQualityCaption();
     if (!LoadingSettings) PreviewSelected();
   });
   connect(cbFrame, &QCheckBox::toggled, this, [this] { PreviewSelected(); });
@@ -459,6 +460,17 @@ void TForm1::ShowMetadataChoice() {
   // The items stand in the order of the choices.
   const int index = static_cast<int>(mainSettings_.metadataKeep);
   cmbMetadata->setCurrentIndex(index < cmbMetadata->count() ? index : -1);
+}
+
+void TForm1::ShowQualityCaption() {
+  // The caption as the language writes it for JPEG ("JPEG-Quality:", "JPEG-Qualität:"), with
+  // the name of the format in force in place of "JPEG". A language without the entry keeps the
+  // caption it had.
+  const QString translated = lng->GetText("labJpgQualTitel.Caption");
+  if (!translated.isEmpty()) qualityCaption_ = translated;
+  QString caption = qualityCaption_;
+  if (cmbFormat->currentIndex() >= 0) caption.replace("JPEG", cmbFormat->currentText());
+  labJpgQualTitel->setText(caption);
 }
 
 void TForm1::LoadMainSettings() {

@@ -83,6 +83,8 @@ class TForm1 : public QMainWindow {
   void UpdateOptionFields();
   // Selects the stored metadata choice in cmbMetadata (none when the list is too short).
   void ShowMetadataChoice();
+  // Names the output format in force in the quality's caption (labJpgQualTitel).
+  void ShowQualityCaption();
   void LoadMainSettings();
   void SaveMainSettings();
   // The option panel as the stored settings, and back.
@@ -220,6 +222,7 @@ class TForm1 : public QMainWindow {
   TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
   QString previewed_;  // the file the preview shows
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
+  QString qualityCaption_ = "JPEG-Quality:";  // as translated, naming JPEG
   TFrameWidths frameWidths_;   // drawn with by frmFrameOpt_, handed to every job
   // The window's threads: the batch run's workers and the preview's parallel parts, sized by
   // "Threads" when first needed.

@@ -81,6 +81,7 @@ void TForm1::lngTranslate() {
   }
   lvFiles->headerItem()->setText(kResultColumn, RunTexts().resultColumn);
   ShowMetadataChoice();  // a translation fills the list anew
+  ShowQualityCaption();  // the translation wrote the JPEG caption
 }
 
 void TForm1::FillLanguageMenu() {

@@ -214,6 +214,7 @@ TEST_F(MainWindow, SettingsRoundTrip) {
 
   TForm1& again = Start();
   EXPECT_EQ(again.cmbFormat->currentText(), "WebP");
+  EXPECT_EQ(again.labJpgQualTitel->text(), "WebP-Qualität:");
   EXPECT_EQ(again.ReadMainSettings().format, OutputFormat::Webp);
   EXPECT_TRUE(again.cbResize->isChecked());
   EXPECT_TRUE(again.dfWidth->isEnabled());
@@ -279,6 +280,24 @@ TEST_F(MainWindow, MetadataChoiceAndKeepFitting) {
   EXPECT_EQ(again.cmbMetadata->currentIndex(), 1);
   EXPECT_TRUE(again.cbKeepFitting->isChecked());
   EXPECT_TRUE(again.cbKeepFitting->isEnabled());
+}
+
+// The quality's caption names the format in force, in the language in force.
+TEST_F(MainWindow, QualityCaptionNamesTheFormat) {
+  TForm1& f = Start();  // German
+  struct Step {
+    const char* language;  // nullptr: unchanged
+    const char* format;
+    const char* caption;
+  };
+  for (const Step& s : {Step{nullptr, "JPEG", "JPEG-Qualität:"}, {nullptr, "AVIF", "AVIF-Qualität:"},
+                        {"english", "AVIF", "AVIF-Quality:"}, {nullptr, "WebP", "WebP-Quality:"},
+                        {"german", "WebP", "WebP-Qualität:"}, {nullptr, "JPEG", "JPEG-Qualität:"}}) {
+    SCOPED_TRACE(std::string(s.language ? s.language : "-") + " " + s.format);
+    if (s.language != nullptr) f.SelectLanguage(s.language);
+    f.cmbFormat->setCurrentText(s.format);
+    EXPECT_EQ(f.labJpgQualTitel->text(), QString::fromUtf8(s.caption));
+  }
 }
 
 TEST_F(MainWindow, UnknownExtensionIsReported) {
