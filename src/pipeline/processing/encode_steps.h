@@ -31,10 +31,10 @@ class TEncodeSteps {
   virtual std::vector<std::uint8_t> Take(int quality) = 0;
 };
 
-// Every kBandsPerSample-th band of bandRows rows of picture, one under the other: a trial
+// Every bandsPerSample-th band of bandRows rows of picture, one under the other: a trial
 // encode of it, scaled by Height() / the sample's height, estimates the whole picture at a
 // fraction of the cost (the blocks are the picture's own; only prediction across the seams
 // differs). Empty for a picture of fewer than 16 bands, which trials encode whole.
-TBitmap32 TrialSample(const TBitmap32& picture, int bandRows);
+TBitmap32 TrialSample(const TBitmap32& picture, int bandRows, int bandsPerSample = 4);
 
 }  // namespace sw

@@ -13,14 +13,21 @@
 namespace sw {
 namespace {
 
-// Trials run libwebp's method 2, whose sizes follow the final method's by a nearly constant
-// factor. The finals run method 4: on photos at 100 and 300 KB it gave the same SSIM at the
-// limit as method 6 (which packs the same quality tighter, so that the search picks a higher
-// one) in half the time.
+// Trials run libwebp's method 2 on every eighth band of 16 rows (a row of macroblocks), at
+// about a twentieth of the cost of a final step. Their frames, scaled to the picture, come out
+// larger than the finals' by a factor that changes little from one quality to the next but
+// from photo to photo (final / trial 0.79 to 0.93 on the bench photos, 0.84 typical; about
+// 0.95 for trials of a whole picture too short to sample): a trial estimates the final frame
+// with the typical factor, so that the first final step lands next to the crossing, and the
+// search corrects with the factor it finds there. The finals run method 4: on photos at 100
+// and 300 KB it gave the same SSIM at the limit as method 6 (which packs the same quality
+// tighter, so that the search picks a higher one) in half the time.
 constexpr int kTrialMethod = 2;
 constexpr int kFinalMethod = 4;
-// Rows of one band of the trial sample: a row of macroblocks.
 constexpr int kBandRows = 16;
+constexpr int kBandsPerSample = 8;
+constexpr double kFinalPerSampleTrial = 0.84;
+constexpr double kFinalPerWholeTrial = 0.95;
 // "RIFF", its size, "WEBP", "VP8 " and its size: what a simple file holds besides the frame.
 constexpr std::int64_t kSimpleHeader = 20;
 
@@ -106,7 +113,7 @@ class TWebpSteps : public TEncodeSteps {
  public:
   TWebpSteps(const TBitmap32& picture, TContainerMetadata metadata)
       : metadata_(std::move(metadata)), whole_(picture), chunkBytes_(ChunkBytes(metadata_)) {
-    const TBitmap32 rows = TrialSample(picture, kBandRows);
+    const TBitmap32 rows = TrialSample(picture, kBandRows, kBandsPerSample);
     if (!rows.Empty()) {
       sample_ = std::make_unique<TWebpPicture>(rows);
       scale_ = static_cast<double>(picture.Height()) / rows.Height();
@@ -116,7 +123,8 @@ class TWebpSteps : public TEncodeSteps {
   std::int64_t Trial(int quality) override {
     TWebpPicture& source = sample_ ? *sample_ : whole_;
     const auto simple = static_cast<std::int64_t>(source.Encode(quality, kTrialMethod).size());
-    const double frame = static_cast<double>(simple - kSimpleHeader) * scale_;
+    const double frame = static_cast<double>(simple - kSimpleHeader) * scale_ *
+                         (sample_ ? kFinalPerSampleTrial : kFinalPerWholeTrial);
     return kSimpleHeader + static_cast<std::int64_t>(std::llround(frame)) + chunkBytes_;
   }
   std::int64_t Final(int quality) override {
