@@ -7,12 +7,14 @@
 //   written as PNG: bytes, processor seconds, whether the file went over the limit;
 // - SSIM of every file against the reference: the full-resolution decode resized with our
 //   Lanczos to the output size, not encoded.
-// Usage: format_report <box> <limitKB>[,<limitKB>...] photo...
+// Usage: format_report [--only=jpeg,webp,avif,cwebp,avifenc] [--repeat=N] <box>
+//        <limitKB>[,<limitKB>...] photo...
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,8 +125,25 @@ struct Photo {
   std::map<std::string, std::map<int, Cell>> cells;  // column, limitKB
 };
 
+// What a run measures: the columns (all five unless --only names some) and how often each
+// search is timed (--repeat; the median counts, and a photo's searches take turns, ours next
+// to the peers', so that a change of the machine's load falls on all alike).
+struct Options {
+  std::vector<std::string> columns = {"jpeg", "webp", "avif", "cwebp", "avifenc"};
+  int repeat = 1;
+  bool Has(const std::string& column) const {
+    return std::find(columns.begin(), columns.end(), column) != columns.end();
+  }
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 Photo Measure(const std::string& photo, int box, const std::vector<int>& limits,
-              const fs::path& scratch) {
+              const fs::path& scratch, const Options& run) {
   Photo row;
   row.name = fs::path(photo).filename().string();
   PrepareOptions prepare;
@@ -157,74 +176,107 @@ Photo Measure(const std::string& photo, int box, const std::vector<int>& limits,
 
   for (const int limitKB : limits) {
     const std::int64_t limit = std::int64_t{limitKB} * 1024;
-    for (const OutputFormat format : kOutputFormats) {
-      TimgData m = metadata;
-      CompressOptions options;
-      options.format = format;
-      options.limit = {true, limitKB, 90};
-      Cell c;
-      const double t = ProcessSeconds();
-      CompressResult r = CompressPicture(canvas, m, loaded.hasExif, options,
-                                         [&](std::int64_t, int) { ++c.steps; });
-      c.seconds = ProcessSeconds() - t;
-      c.bytes = r.Size();
-      c.quality = r.quality;
-      c.over = r.Size() > limit;
-      c.ssim = Ssim(Decoded(r.bytes, format), reference);
-      row.cells[OutputFormatName(format)][limitKB] = c;
+    std::map<std::string, std::vector<double>> times;
+    for (int round = 0; round < run.repeat; ++round) {
+      for (const OutputFormat format : kOutputFormats) {
+        if (!run.Has(OutputFormatName(format))) continue;
+        TimgData m = metadata;
+        CompressOptions options;
+        options.format = format;
+        options.limit = {true, limitKB, 90};
+        Cell c;
+        const double t = ProcessSeconds();
+        CompressResult r = CompressPicture(canvas, m, loaded.hasExif, options,
+                                           [&](std::int64_t, int) { ++c.steps; });
+        times[OutputFormatName(format)].push_back(ProcessSeconds() - t);
+        if (round > 0) continue;
+        c.bytes = r.Size();
+        c.quality = r.quality;
+        c.over = r.Size() > limit;
+        c.ssim = Ssim(Decoded(r.bytes, format), reference);
+        row.cells[OutputFormatName(format)][limitKB] = c;
+      }
+      if (run.Has("cwebp")) {
+        const std::string webp = (scratch / "peer.webp").string();
+        Cell w = PeerWebp(png, limit, webp);
+        times["cwebp"].push_back(w.seconds);
+        if (round == 0) {
+          const auto webpBytes = ReadAll(webp);
+          w.bytes = static_cast<std::int64_t>(webpBytes.size());
+          w.over = w.bytes > limit;
+          w.ssim = Ssim(Decoded(webpBytes, OutputFormat::Webp), reference);
+          row.cells["cwebp"][limitKB] = w;
+        }
+        fs::remove(webp);
+      }
+      if (run.Has("avifenc")) {
+        const std::string avif = (scratch / "peer.avif").string();
+        Cell a = PeerAvif(png, limit, avif);
+        times["avifenc"].push_back(a.seconds);
+        if (round == 0) {
+          const auto avifBytes = ReadAll(avif);
+          a.bytes = static_cast<std::int64_t>(avifBytes.size());
+          a.over = a.bytes > limit;
+          a.ssim = Ssim(Decoded(avifBytes, OutputFormat::Avif), reference);
+          row.cells["avifenc"][limitKB] = a;
+        }
+        fs::remove(avif);
+      }
     }
-    const std::string webp = (scratch / "peer.webp").string();
-    Cell w = PeerWebp(png, limit, webp);
-    const auto webpBytes = ReadAll(webp);
-    w.bytes = static_cast<std::int64_t>(webpBytes.size());
-    w.over = w.bytes > limit;
-    w.ssim = Ssim(Decoded(webpBytes, OutputFormat::Webp), reference);
-    row.cells["cwebp"][limitKB] = w;
-    const std::string avif = (scratch / "peer.avif").string();
-    Cell a = PeerAvif(png, limit, avif);
-    const auto avifBytes = ReadAll(avif);
-    a.bytes = static_cast<std::int64_t>(avifBytes.size());
-    a.over = a.bytes > limit;
-    a.ssim = Ssim(Decoded(avifBytes, OutputFormat::Avif), reference);
-    row.cells["avifenc"][limitKB] = a;
-    fs::remove(webp);
-    fs::remove(avif);
+    for (const auto& [column, seconds] : times) row.cells[column][limitKB].seconds = Median(seconds);
   }
   return row;
 }
 
 int Main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: format_report <box> <limitKB>[,<limitKB>...] photo...\n");
+  Options run;
+  int first = 1;
+  for (; first < argc && std::string(argv[first]).rfind("--", 0) == 0; ++first) {
+    const std::string option = argv[first];
+    if (option.rfind("--only=", 0) == 0) {
+      run.columns.clear();
+      std::stringstream names(option.substr(7));
+      for (std::string name; std::getline(names, name, ',');) run.columns.push_back(name);
+    } else if (option.rfind("--repeat=", 0) == 0) {
+      run.repeat = std::max(1, std::atoi(option.c_str() + 9));
+    } else {
+      first = argc;  // unknown: the usage
+    }
+  }
+  if (argc - first < 3) {
+    std::fprintf(stderr,
+                 "usage: format_report [--only=jpeg,webp,avif,cwebp,avifenc] [--repeat=N] <box> "
+                 "<limitKB>[,<limitKB>...] photo...\n");
     return 2;
   }
-  const int box = std::atoi(argv[1]);
+  const int box = std::atoi(argv[first]);
   std::vector<int> limits;
-  std::stringstream list(argv[2]);
+  std::stringstream list(argv[first + 1]);
   for (std::string item; std::getline(list, item, ',');) limits.push_back(std::stoi(item));
   const fs::path scratch =
       fs::temp_directory_path() / ("shrinkwell-format-report-" + std::to_string(getpid()));
   fs::create_directories(scratch);
   std::vector<Photo> photos;
-  for (int i = 3; i < argc; ++i) {
-    photos.push_back(Measure(argv[i], box, limits, scratch));
+  for (int i = first + 2; i < argc; ++i) {
+    photos.push_back(Measure(argv[i], box, limits, scratch, run));
     std::fprintf(stderr, "%s done\n", photos.back().name.c_str());
   }
   fs::remove_all(scratch);
 
-  const char* columns[] = {"jpeg", "webp", "avif", "cwebp", "avifenc"};
+  const std::vector<std::string>& columns = run.columns;
   for (const int limitKB : limits) {
-    std::printf("\nbudget %d KB (%lld bytes), fit %d: bytes, quality, SSIM, processor s, steps\n",
-                limitKB, static_cast<long long>(limitKB) * 1024, box);
+    std::printf("\nbudget %d KB (%lld bytes), fit %d: bytes, quality, SSIM, processor s%s, steps\n",
+                limitKB, static_cast<long long>(limitKB) * 1024, box,
+                run.repeat > 1 ? (" (median of " + std::to_string(run.repeat) + ")").c_str() : "");
     std::printf("%-30s", "photo");
-    for (const char* c : columns) std::printf(" | %-30s", c);
+    for (const auto& c : columns) std::printf(" | %-30s", c.c_str());
     std::printf("\n");
     std::map<std::string, Cell> sum;
     double prepare = 0;
     for (const Photo& p : photos) {
       std::printf("%-30.30s", p.name.c_str());
       prepare += p.prepare;
-      for (const char* c : columns) {
+      for (const auto& c : columns) {
         const Cell& x = p.cells.at(c).at(limitKB);
         std::printf(" | %7lld q%-3d %.4f %6.2f %2d%s", static_cast<long long>(x.bytes), x.quality,
                     x.ssim, x.seconds, x.steps, x.over ? "!" : " ");
@@ -239,25 +291,40 @@ int Main(int argc, char** argv) {
     }
     const double n = static_cast<double>(photos.size());
     std::printf("%-30s", "mean");
-    for (const char* c : columns) {
+    for (const auto& c : columns) {
       const Cell& s = sum[c];
       std::printf(" | %7.0f      %.4f %6.2f %4.1f%s", static_cast<double>(s.bytes) / n, s.ssim / n,
                   s.seconds / n, s.steps / n, s.over ? "!" : " ");
     }
     std::printf("\n");
     const double prep = prepare / n;
-    std::printf(
-        "per photo: decode and resize %.2f s; job (that + search) jpeg %.2f s, webp %.2f s (%.1f x "
-        "jpeg), avif %.2f s (%.1f x jpeg)\n",
-        prep, prep + sum["jpeg"].seconds / n, prep + sum["webp"].seconds / n,
-        (prep + sum["webp"].seconds / n) / (prep + sum["jpeg"].seconds / n),
-        prep + sum["avif"].seconds / n,
-        (prep + sum["avif"].seconds / n) / (prep + sum["jpeg"].seconds / n));
-    std::printf("webp: %.2f x faster than cwebp -size -pass 10, SSIM %+.4f against jpeg\n",
-                sum["cwebp"].seconds / sum["webp"].seconds, (sum["webp"].ssim - sum["jpeg"].ssim) / n);
-    std::printf("avif: %.2f x faster than the avifenc bisection, SSIM %+.4f against jpeg\n",
-                sum["avifenc"].seconds / sum["avif"].seconds,
-                (sum["avif"].ssim - sum["jpeg"].ssim) / n);
+    const auto job = [&](const char* c) { return prep + sum[c].seconds / n; };
+    std::printf("per photo: decode and resize %.2f s", prep);
+    if (run.Has("jpeg")) {
+      std::printf("; job (that + search) jpeg %.2f s", job("jpeg"));
+      for (const char* c : {"webp", "avif"}) {
+        if (run.Has(c)) std::printf(", %s %.2f s (%.1f x jpeg)", c, job(c), job(c) / job("jpeg"));
+      }
+    }
+    std::printf("\n");
+    struct Peer {
+      const char* ours;
+      const char* column;
+      const char* way;
+    };
+    for (const Peer& p : {Peer{"webp", "cwebp", "cwebp -size -pass 10"},
+                          Peer{"avif", "avifenc", "the avifenc bisection"}}) {
+      const std::string ours = p.ours;
+      if (!run.Has(ours)) continue;
+      std::printf("%s:", p.ours);
+      if (run.Has(p.column)) {
+        std::printf(" %.2f x faster than %s, SSIM %+.4f against it;",
+                    sum[p.column].seconds / sum[ours].seconds, p.way,
+                    (sum[ours].ssim - sum[p.column].ssim) / n);
+      }
+      if (run.Has("jpeg")) std::printf(" SSIM %+.4f against jpeg", (sum[ours].ssim - sum["jpeg"].ssim) / n);
+      std::printf("\n");
+    }
     std::printf("over the limit (!): %s\n",
                 sum["webp"].over || sum["avif"].over || sum["jpeg"].over ? "OURS WENT OVER" : "none of ours");
   }

@@ -4,11 +4,14 @@
 # against the peers' way of meeting a size, cwebp -size with -pass 10 and a bisection of
 # avifenc's quantiser (format_report). The photos are those of compare.sh: Debian's wallpaper
 # packages, fetched with apt-get download into bench/data/wallpapers (not committed); the
-# first seven of 12 to 21 megapixels. Usage: bench/formats.sh [build folder] [photos]
+# first seven of 12 to 21 megapixels. Usage: bench/formats.sh [build folder] [photos] [options],
+# the options those of format_report: --only=webp,cwebp measures only those columns,
+# --repeat=3 times each search three times, ours next to the peer's, and keeps the median.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 count=${2:-7}
+shift $(($# < 2 ? $# : 2))
 data=bench/data/wallpapers
 
 need=()
@@ -27,4 +30,5 @@ mapfile -t photos < <(find "$data/x" -iname '*.jpg' -size +1M -print0 | xargs -0
   awk '{ mp = $1 * $2 / 1e6; if (mp >= 12 && mp <= 21) print $3 }' | sort | head -"$count")
 echo "photos: ${#photos[@]}; $(cwebp -version 2>&1 | head -1 | sed 's/^/cwebp /'), $(avifenc --version 2>&1 | head -1)"
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores (times are processor seconds)"
-"$build/bin/format_report" 1600 100,300 "${photos[@]}"
+"$build/bin/format_report" "$@" 1600 100,300 "${photos[@]}"
+echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
