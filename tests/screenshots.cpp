@@ -117,6 +117,18 @@ int main(int argc, char** argv) {
     form.cbFrame->setChecked(false);
     form.cbText->setChecked(false);
     Save(form, folder, "main_window_en.png");
+    // The output format and the metadata choice: the preview in WebP without location and
+    // serial numbers, in both languages; then back to JPEG with all metadata.
+    form.cmbFormat->setCurrentText("WebP");
+    form.cmbMetadata->setCurrentIndex(1);
+    emit form.cmbMetadata->activated(1);  // as a choice in the list; previews anew
+    Save(form, folder, "format_metadata_en.png");
+    form.SelectLanguage("german");
+    Save(form, folder, "format_metadata_de.png");
+    form.SelectLanguage("english");
+    form.cmbFormat->setCurrentText("JPEG");
+    form.cmbMetadata->setCurrentIndex(0);
+    emit form.cmbMetadata->activated(0);
     {
       sw::TfrmConvertOpt options(&form, form.MsgBox(), form.Ressource());
       form.ReloadLanguage();
