@@ -4,7 +4,9 @@
 //   resized as a job does), metadata kept: bytes, quality, processor seconds, steps;
 // - cwebp -size <limit> -pass 10 and an avifenc bisection over its quantiser (-s 6, 4:2:0,
 //   one thread, the smallest quantiser whose file fits), both on the same fitted picture
-//   written as PNG: bytes, processor seconds, whether the file went over the limit;
+//   written as PNG: bytes, processor seconds, whether the file went over the limit. Their
+//   files carry no metadata, so their limit is ours less the metadata our file of that format
+//   carries (up to a quarter of the limit: 25 KB of Elephants' 49 KB of EXIF and XMP at 100 KB);
 // - SSIM of every file against the reference: the full-resolution decode resized with our
 //   Lanczos to the output size, not encoded.
 // Usage: format_report [--only=jpeg,webp,avif,cwebp,avifenc] [--repeat=N] <box>
@@ -177,6 +179,9 @@ Photo Measure(const std::string& photo, int box, const std::vector<int>& limits,
   for (const int limitKB : limits) {
     const std::int64_t limit = std::int64_t{limitKB} * 1024;
     std::map<std::string, std::vector<double>> times;
+    // The peers write no metadata: they get the bytes our file of the format leaves to the
+    // picture, so that both compress the picture into the same room.
+    std::map<OutputFormat, std::int64_t> room;
     for (int round = 0; round < run.repeat; ++round) {
       for (const OutputFormat format : kOutputFormats) {
         if (!run.Has(OutputFormatName(format))) continue;
@@ -189,6 +194,7 @@ Photo Measure(const std::string& photo, int box, const std::vector<int>& limits,
         CompressResult r = CompressPicture(canvas, m, loaded.hasExif, options,
                                            [&](std::int64_t, int) { ++c.steps; });
         times[OutputFormatName(format)].push_back(ProcessSeconds() - t);
+        room[format] = limit - r.metadataBytes;
         if (round > 0) continue;
         c.bytes = r.Size();
         c.quality = r.quality;
@@ -198,12 +204,13 @@ Photo Measure(const std::string& photo, int box, const std::vector<int>& limits,
       }
       if (run.Has("cwebp")) {
         const std::string webp = (scratch / "peer.webp").string();
-        Cell w = PeerWebp(png, limit, webp);
+        const std::int64_t peerLimit = room.count(OutputFormat::Webp) ? room[OutputFormat::Webp] : limit;
+        Cell w = PeerWebp(png, peerLimit, webp);
         times["cwebp"].push_back(w.seconds);
         if (round == 0) {
           const auto webpBytes = ReadAll(webp);
           w.bytes = static_cast<std::int64_t>(webpBytes.size());
-          w.over = w.bytes > limit;
+          w.over = w.bytes > peerLimit;
           w.ssim = Ssim(Decoded(webpBytes, OutputFormat::Webp), reference);
           row.cells["cwebp"][limitKB] = w;
         }
@@ -211,12 +218,13 @@ Photo Measure(const std::string& photo, int box, const std::vector<int>& limits,
       }
       if (run.Has("avifenc")) {
         const std::string avif = (scratch / "peer.avif").string();
-        Cell a = PeerAvif(png, limit, avif);
+        const std::int64_t peerLimit = room.count(OutputFormat::Avif) ? room[OutputFormat::Avif] : limit;
+        Cell a = PeerAvif(png, peerLimit, avif);
         times["avifenc"].push_back(a.seconds);
         if (round == 0) {
           const auto avifBytes = ReadAll(avif);
           a.bytes = static_cast<std::int64_t>(avifBytes.size());
-          a.over = a.bytes > limit;
+          a.over = a.bytes > peerLimit;
           a.ssim = Ssim(Decoded(avifBytes, OutputFormat::Avif), reference);
           row.cells["avifenc"][limitKB] = a;
         }
@@ -265,7 +273,8 @@ int Main(int argc, char** argv) {
 
   const std::vector<std::string>& columns = run.columns;
   for (const int limitKB : limits) {
-    std::printf("\nbudget %d KB (%lld bytes), fit %d: bytes, quality, SSIM, processor s%s, steps\n",
+    std::printf("\nbudget %d KB (%lld bytes; the peers' less our metadata), fit %d: bytes, quality, "
+                "SSIM, processor s%s, steps\n",
                 limitKB, static_cast<long long>(limitKB) * 1024, box,
                 run.repeat > 1 ? (" (median of " + std::to_string(run.repeat) + ")").c_str() : "");
     std::printf("%-30s", "photo");
