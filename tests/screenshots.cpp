@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     form.tbSharpen->setValue(40);
     form.lvFiles->topLevelItem(0)->setSelected(true);
     form.PreviewSelected();
+    form.WaitForPreview();
     Save(form, folder, "main_window_de.png");
     SetUpDecorations(form);
     for (const char* language : {"de", "en"}) {
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     form.cbDownscale->click();
     form.dfSizeKB->SetValue(90);
     form.PreviewSelected();
+    form.WaitForPreview();
     Save(form, folder, "reduce_dimensions_en.png");
     form.SelectLanguage("german");
     Save(form, folder, "reduce_dimensions_de.png");
@@ -151,6 +153,7 @@ int main(int argc, char** argv) {
     form.cbDownscale->click();
     form.dfSizeKB->SetValue(20);
     form.PreviewSelected();
+    form.WaitForPreview();
     Save(form, folder, "over_limit_en.png");
     {
       sw::TPictureFileDialog dialog(&form, "Pictures (*.jpg *.psd)");
@@ -180,6 +183,7 @@ int main(int argc, char** argv) {
       form.cbResize->click();
       form.dfSizeKB->SetValue(150);
       form.PreviewSelected();
+      form.WaitForPreview();
       // The window makes room for the result column itself when the run starts; the
       // splitter goes back afterwards for the next run and the pictures after it.
       auto* splitter = form.findChild<QSplitter*>();

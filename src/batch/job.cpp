@@ -41,8 +41,8 @@ FrameSizer SizerOf(TFrameWidths& widths, const FrameOptions& options) {
   };
 }
 
-// Paints frame and text into the canvas, as the preview lays them over it: the frame's two
-// layers first, the text above them.
+// Paints frame and text into the canvas, as the decoration windows lay them over the preview:
+// the frame's two layers first, the text above them.
 FrameSizes Decorate(TBitmap32& canvas, const JobSettings& s, const FrameSizes& previous) {
   TLayerCollection layers;
   FrameSizes sizes = previous;
@@ -191,7 +191,9 @@ static JobResult Convert(const std::string& source, const JobSettings& s, JobKin
   const bool mayDownscale = s.main.downscale && options.limit.Applies();
   TBitmap32 prepared;  // without decorations, for scaling down
   if (mayDownscale) prepared = canvas;
-  if (kind == JobKind::Batch) result.frameSizes = Decorate(canvas, s, widths.Last());
+  TBitmap32 undecorated;  // preview: the picture under the decorations
+  if (kind == JobKind::Preview) undecorated = canvas;
+  result.frameSizes = Decorate(canvas, s, widths.Last());
 
   CompressResult compressed = CompressPicture(canvas, metadata, hasExif, options, onStep);
   const int minQuality = std::clamp(s.main.downscaleMinQuality, 1, 100);
@@ -209,8 +211,9 @@ static JobResult Convert(const std::string& source, const JobSettings& s, JobKin
       if (w < kMinDownscaleSide || h < kMinDownscaleSide) break;
       TBitmap32 smaller(w, h);
       ResampleLanczos(prepared, smaller, 0, 0, w, h);
-      FrameSizes sizes = widths.Last();
-      if (kind == JobKind::Batch) sizes = Decorate(smaller, s, widths.Last());
+      TBitmap32 plain;
+      if (kind == JobKind::Preview) plain = smaller;
+      const FrameSizes sizes = Decorate(smaller, s, widths.Last());
       CompressResult atMinimum = CompressPicture(smaller, metadata, hasExif, probe, onStep);
       if (!options.limit.Fits(atMinimum.Size())) continue;
       CompressResult best = CompressPicture(smaller, metadata, hasExif, options, onStep);
@@ -219,6 +222,7 @@ static JobResult Convert(const std::string& source, const JobSettings& s, JobKin
                        ? std::move(best)
                        : std::move(atMinimum);
       canvas = std::move(smaller);
+      undecorated = std::move(plain);
       result.frameSizes = sizes;
       result.downscaled = true;
       break;
@@ -234,7 +238,7 @@ static JobResult Convert(const std::string& source, const JobSettings& s, JobKin
   result.height = canvas.Height();
   if (kind == JobKind::Preview) {
     DecodeResult(result.bytes, s.main.format, source, result.shown);
-    result.canvas = std::move(canvas);
+    result.canvas = std::move(undecorated);
   }
   return result;
 }

@@ -23,9 +23,10 @@ struct JobSettings {
   FrameSizes lastFrameSizes;  // TFrameWidths::Last(): the widths a frame without unit keeps
 };
 
-// What a job is for. A batch job paints the decorations into the picture before encoding; a
-// preview job encodes the picture without them (the window lays them over as layers) and
-// decodes the result back so that the view shows the compression.
+// What a job is for. Both paint the decorations into the picture before encoding, so that a
+// preview's bytes are those a batch writes; a preview job also gives back the picture under the
+// decorations (for the window's layers) and the file decoded, so that the view shows the
+// compression.
 enum class JobKind { Batch, Preview };
 
 struct JobResult {
@@ -51,7 +52,7 @@ struct JobResult {
   FrameSizes frameSizes;  // the frame widths the picture got (the next lastFrameSizes)
   double ms = 0;          // how long the job took
 
-  // Preview only: the prepared picture without decorations, and the decoded result.
+  // Preview only: the prepared picture without decorations, and the decoded file.
   TBitmap32 canvas;
   TBitmap32 shown;
 

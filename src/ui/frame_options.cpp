@@ -314,6 +314,7 @@ void TfrmFrameOpt::SetSmallColor(TColor32 color) {
 void TfrmFrameOpt::changedSomething() {
   Timer1->stop();
   Timer1->start();
+  if (OnChanged) OnChanged();
 }
 
 void TfrmFrameOpt::Timer1Timer() {

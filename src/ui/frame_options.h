@@ -55,6 +55,8 @@ class TfrmFrameOpt : public QDialog {
   TColor32 BigColor = 0xFF000000;
   TColor32 SmallColor = 0xFFFFFFFF;
   std::function<void()> OnFrameInsideChanged;
+  // After any change of the frame's options (the file a run writes changes with them).
+  std::function<void()> OnChanged;
   TBitmapLayer* FrameLayer = nullptr;
   TBitmapLayer* BackgroundLayer = nullptr;
 

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QSet>
@@ -30,6 +31,7 @@
 #include <cmath>
 
 #include "app/application.h"
+#include "ui/preview_runner.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
 #include "base/file_name.h"
@@ -110,6 +112,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
+  preview_.reset();  // no preview ends into a window that is going
   // Exit sequence: own settings, the language, and the resource window last of all.
   RunGuarded([this] { SaveMainSettings(); });
   if (frmSettingBrowser_ != nullptr) frmSettingBrowser_->Undock();
@@ -131,8 +134,10 @@ void TForm1::FormCreate() {
   frmFrameOpt_ = new TfrmFrameOpt(frameWidths_, *frmRessource_, this);
   frmFrameOpt_->SetPreviewView(imgv1);
   frmFrameOpt_->OnFrameInsideChanged = [this] { PreviewSelected(); };
+  frmFrameOpt_->OnChanged = [this] { SchedulePreview(); };
   frmTextOpt_ = new TfrmTextOpt(*frmRessource_, this);
   frmTextOpt_->SetPreviewView(imgv1);
+  frmTextOpt_->OnChanged = [this] { SchedulePreview(); };
   frmSettingBrowser_ = new TfrmSettingBrowser(*frmRessource_, this);
   frmSettingBrowser_->DockInto(tsSettings);
   frmSettingBrowser_->OnSaveSettings = [this] { SaveAllSettings(); };
@@ -205,6 +210,13 @@ void TForm1::CreateControls() {
   result->addSpacing(24);
   result->addWidget(labJpgQualTitel);
   result->addWidget(labJpgQual);
+  result->addSpacing(12);
+  pbPreviewBusy = Named(new QProgressBar(central), "pbPreviewBusy");
+  pbPreviewBusy->setRange(0, 0);  // moves without a measure
+  pbPreviewBusy->setTextVisible(false);
+  pbPreviewBusy->setFixedSize(80, 12);
+  pbPreviewBusy->hide();
+  result->addWidget(pbPreviewBusy);
   result->addStretch(1);
   pnlRun = Named(new TRunProgress(central), "pnlRun");
   result->addWidget(pnlRun);
@@ -214,6 +226,8 @@ void TForm1::CreateControls() {
   Timer1 = Named(new QTimer(this), "Timer1");
   Timer1->setInterval(500);
   Timer1->setSingleShot(true);
+  previewDelay_ = new QTimer(this);
+  previewDelay_->setSingleShot(true);
   ListBox1 = Named(new QListWidget(this), "ListBox1");
   ListBox1->addItems({"Filename", "Size", "KB"});
   ListBox1->hide();
@@ -333,14 +347,27 @@ QWidget* TForm1::CreatePreviewPanel() {
   imgv1 = Named(new TImgView32(panel), "imgv1");
   layout->addWidget(imgv1, 1);
   auto* zoom = new QHBoxLayout;
-  auto* smaller = new QLabel("\u2212", panel);  // zoom-out and zoom-in marks
-  auto* larger = new QLabel("+", panel);
+  const auto button = [panel](const QString& text, const char* name) {
+    auto* b = Named(new QToolButton(panel), name);
+    b->setText(text);
+    b->setAutoRaise(true);
+    return b;
+  };
+  pbZoomOut = button("\u2212", "pbZoomOut");
+  pbZoomIn = button("+", "pbZoomIn");
+  pbZoomFit = button("Fit", "pbZoomFit");
+  pbZoom100 = button("100 %", "pbZoom100");
   GaugeBarZoom = Named(new QSlider(Qt::Horizontal, panel), "GaugeBarZoom");
-  GaugeBarZoom->setRange(-100, 100);
+  GaugeBarZoom->setRange(-200, 100);  // 1 % to 1000 %
   GaugeBarZoom->setValue(0);
-  zoom->addWidget(smaller);
+  labPictureSize = Named(new QLabel(panel), "labPictureSize");
+  zoom->addWidget(labPictureSize);
+  zoom->addStretch(1);
+  zoom->addWidget(pbZoomFit);
+  zoom->addWidget(pbZoom100);
+  zoom->addWidget(pbZoomOut);
   zoom->addWidget(GaugeBarZoom, 1);
-  zoom->addWidget(larger);
+  zoom->addWidget(pbZoomIn);
   layout->addLayout(zoom);
   return panel;
 }
@@ -401,8 +428,8 @@ void TForm1::ConnectHandlers() {
     ShowQualityCaption();
     if (!LoadingSettings) PreviewSelected();
   });
-  connect(cbFrame, &QCheckBox::toggled, this, [this] { PreviewSelected(); });
-  connect(cbText, &QCheckBox::toggled, this, [this] { PreviewSelected(); });
+  connect(cbFrame, &QCheckBox::toggled, this, [this] { SchedulePreview(0); });
+  connect(cbText, &QCheckBox::toggled, this, [this] { SchedulePreview(0); });
   connect(tbSharpen, &QSlider::valueChanged, this, [this] { tbSharpenChange(); });
   connect(dfSharpen, &TFnpNumericEdit::exit, this, [this] { RunGuarded([this] { dfSharpenExit(); }); });
   connect(dfJPGQual, &TFnpNumericEdit::exit, this, [this] { RunGuarded([this] { dfJPGQualExit(); }); });
@@ -410,11 +437,29 @@ void TForm1::ConnectHandlers() {
   dfJPGQual->installEventFilter(this);
   GaugeBarZoom->installEventFilter(this);
   connect(GaugeBarZoom, &QSlider::valueChanged, this, [this] { GaugeBarZoomChange(); });
+  connect(pbZoomOut, &QToolButton::clicked, this, [this] { GaugeBarZoom->setValue(GaugeBarZoom->value() - 10); });
+  connect(pbZoomIn, &QToolButton::clicked, this, [this] { GaugeBarZoom->setValue(GaugeBarZoom->value() + 10); });
+  connect(pbZoom100, &QToolButton::clicked, this, [this] { GaugeBarZoom->setValue(0); });
+  connect(pbZoomFit, &QToolButton::clicked, this, [this] {
+    fitView_ = true;
+    FitPreview();
+  });
   connect(Timer1, &QTimer::timeout, this, [this] {
     Timer1->stop();
     PreviewSelected();
   });
-  connect(lvFiles, &QTreeWidget::itemClicked, this, [this] { PreviewSelected(); });
+  // A click and the selection it makes (or one moved with the keys) give one preview.
+  connect(lvFiles, &QTreeWidget::itemClicked, this, [this] { SchedulePreview(0); });
+  connect(lvFiles, &QTreeWidget::itemSelectionChanged, this, [this] { SchedulePreview(0); });
+  connect(previewDelay_, &QTimer::timeout, this, [this] { PreviewSelected(); });
+  // Every option that changes the file a run writes previews it anew, once the user paused.
+  const auto live = [this] { SchedulePreview(); };
+  for (TFnpNumericEdit* field : {dfSizeKB, dfWidth, dfHeight, dfDownscaleMinQuality}) {
+    connect(field, &TFnpNumericEdit::change, this, live);
+  }
+  for (QCheckBox* box : {cbResize, cbReduce, cbDownscale, cbExif}) {
+    connect(box, &QCheckBox::toggled, this, live);
+  }
   connect(lvFiles, &TFileListView::filesDropped, this, [this](const QStringList& names) {
     RunGuarded([this, &names] { AddFiles(names); });
   });
@@ -678,6 +723,19 @@ void TForm1::dfSharpenExit() {
   RenderAndCompress();
 }
 
+void TForm1::FitPreview() {
+  const TBitmap32& picture = imgv1->Bitmap();
+  // The room without scroll bars: a fitted picture needs none.
+  const QSize room = imgv1->contentsRect().size();
+  if (picture.Empty() || room.isEmpty()) return;
+  const double scale = std::min({1.0, double(room.width()) / picture.Width(),
+                                 double(room.height()) / picture.Height()});
+  fitting_ = true;
+  GaugeBarZoom->setValue(static_cast<int>(std::floor(100 * std::log10(scale))));
+  fitting_ = false;
+  imgv1->SetScale(scale);  // exactly, not in the slider's steps
+}
+
 void TForm1::labJpgQualClick() {
   dfJPGQual->move(labJpgQual->mapTo(dfJPGQual->parentWidget(), QPoint(0, 0)));
   dfJPGQual->show();
@@ -695,6 +753,7 @@ void TForm1::dfJPGQualExit() {
 }
 
 void TForm1::GaugeBarZoomChange() {
+  if (!fitting_) fitView_ = false;  // the user's own scale stays for the next previews
   imgv1->SetScale(std::pow(10.0, GaugeBarZoom->value() / 100.0));
 }
 

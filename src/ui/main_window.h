@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSplitter;
@@ -34,6 +35,8 @@ class TImgView32;
 class TMultilanguage;
 class TMultilanguageSync;
 class TRunProgress;
+class TPreviewRunner;
+struct TPreviewOutcome;
 struct TRunTexts;
 class TfrmFrameOpt;
 class TfrmConvertOpt;
@@ -69,12 +72,25 @@ class TForm1 : public QMainWindow {
 
   // File list. A folder among names adds every picture below it (ScanFolder).
   void AddFiles(const QStringList& names);
-  // Runs the job for the entry's file and shows the result: the decoded file under the
-  // decorations as layers, its size and quality. Fills the entry's size columns.
+  // Starts the job for the entry's file on the preview's thread (superseding the one that
+  // runs) and returns; when it ends, the window shows the file it wrote decoded, decorations
+  // included, with its size and quality, and fills the entry's size columns. While a
+  // decoration window is open, its decorations are also laid over the view as layers.
   void PreviewItem(QTreeWidgetItem* item);
-  // The same for a file; item (may be null) gets the sizes. False when nothing was shown.
+  // The same for a file, waiting for the result; the entry of that name, if any, gets the
+  // sizes. False when nothing was shown.
   bool PreviewFile(const QString& fileName, QTreeWidgetItem* item = nullptr);
   void PreviewSelected();
+  // Previews the selected entry delayMs after the last call (options that change while the
+  // user types or drags give one preview).
+  void SchedulePreview(int delayMs = kLivePreviewDelayMs);
+  static constexpr int kLivePreviewDelayMs = 300;
+  // Lets the window's events run until no preview is pending or running (false when
+  // timeoutMs passed first).
+  bool WaitForPreview(int timeoutMs = 60000);
+  bool PreviewBusy() const;
+  // Tests: the preview's thread, to hold a job at its start.
+  TPreviewRunner& Previewer();
   // Does nothing while a run goes: the run fills the entries by their place in the list.
   void DeleteSelectedFiles();
   QStringList Files() const;
@@ -167,11 +183,17 @@ class TForm1 : public QMainWindow {
   QWidget* tsSettings;
   TFileListView* lvFiles;
   TImgView32* imgv1;
-  QSlider* GaugeBarZoom;
+  QSlider* GaugeBarZoom;  // the scale as 100 * log10(scale)
+  QToolButton* pbZoomOut;
+  QToolButton* pbZoomIn;
+  QToolButton* pbZoomFit;  // the picture fitted to the view, and kept so for the next previews
+  QToolButton* pbZoom100;
+  QLabel* labPictureSize;  // "source size -> output size"
   QLabel* labCompressedSize;
   QLabel* labNewSize;
   QLabel* labJpgQualTitel;
   QLabel* labJpgQual;
+  QProgressBar* pbPreviewBusy;  // moves while a preview is being made
   TFnpNumericEdit* dfJPGQual;
   QTimer* Timer1;
   QListWidget* ListBox1;
@@ -183,6 +205,8 @@ class TForm1 : public QMainWindow {
 
  signals:
   void AutoStartHandled();
+  // A preview ended: shown, or failed.
+  void PreviewEnded();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -206,6 +230,8 @@ class TForm1 : public QMainWindow {
   void labJpgQualClick();
   void dfJPGQualExit();
   void GaugeBarZoomChange();
+  // The scale at which the picture fills the view (at most 1), and that scale shown.
+  void FitPreview();
   void lngTranslate();
   void acAddFilesExecute();
   void acAddFolderExecute();
@@ -228,6 +254,13 @@ class TForm1 : public QMainWindow {
   // "Threads" when first needed.
   std::unique_ptr<TThreadPool> pool_;
   TThreadPool& Pool();
+  // The preview's thread, on pool_ (and so declared after it, to end first).
+  std::unique_ptr<TPreviewRunner> preview_;
+  QTimer* previewDelay_ = nullptr;
+  bool previewShown_ = false;  // whether the last preview that ended showed a picture
+  bool fitView_ = true;  // previews are fitted to the view until the user zooms
+  bool fitting_ = false;  // the slider moves for FitPreview, not for the user
+  void ShowPreview(TPreviewOutcome& outcome);
   QString lastAddedFolder_;
   bool shown_ = false;
   int batchConverted_ = 0;  // of the last run

@@ -56,6 +56,8 @@ const QStringList kEnglishScript = {
     "none\\n'",
     "labFormat.Caption = 'Format:'",
     "pbCancelRun.Caption = 'Cancel'",
+    "pbZoomFit.Caption = 'Fit'",
+    "pbZoom100.Caption = '100 %'",
     "lbRunTexts.Items = 'Result\\n%1 of %2\\nabout %1 s left\\nabout %1 min left\\n"
     "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"
     "and %1 more\\nkept\\n'",

@@ -1,6 +1,10 @@
 // The main window's side of the pipeline: loading a listed file and rendering its preview.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QTimer>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -20,7 +24,7 @@
 #include "ui/numeric_edit.h"
 #include "ui/run_progress.h"
 #include "ui/text_options.h"
-#include "ui/wait_cursor.h"
+#include "ui/preview_runner.h"
 
 namespace sw {
 
@@ -39,37 +43,88 @@ TThreadPool& TForm1::Pool() {
   return *pool_;
 }
 
+TPreviewRunner& TForm1::Previewer() {
+  if (!preview_) {
+    preview_ = std::make_unique<TPreviewRunner>(
+        Pool(), [this](std::int64_t size, int quality) { ShowResultLabels(size, quality); },
+        [this](TPreviewOutcome& outcome) { ShowPreview(outcome); });
+  }
+  return *preview_;
+}
+
+bool TForm1::PreviewBusy() const {
+  return previewDelay_->isActive() || (preview_ && preview_->Busy());
+}
+
+bool TForm1::WaitForPreview(int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  QEventLoop loop;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!PreviewBusy() || clock.elapsed() > timeoutMs) loop.quit();
+  });
+  poll.start(5);
+  if (PreviewBusy()) loop.exec();
+  return !PreviewBusy();
+}
+
 bool TForm1::PreviewFile(const QString& fileName, QTreeWidgetItem* item) {
-  // The resampler, the colour conversion and the blurs split their work over the pool.
-  const TThreadPool::Use threads(Pool());
-  imgv1->Layers().Clear();  // the decoration windows forget their layers
-  JobResult result = RunJob(FileNameBytes(fileName), ReadJobSettings(), JobKind::Preview,
-                            [this](std::int64_t size, int quality) {
-                              ShowResultLabels(size, quality);
-                            });
+  (void)item;  // found again by name when the job ends: the list may change meanwhile
+  previewShown_ = false;
+  Previewer().Request(fileName, ReadJobSettings());
+  pbPreviewBusy->show();
+  return WaitForPreview() && previewShown_;
+}
+
+void TForm1::ShowPreview(TPreviewOutcome& outcome) {
+  pbPreviewBusy->hide();
+  previewShown_ = false;
+  struct Ended {
+    TForm1* form;
+    ~Ended() { emit form->PreviewEnded(); }
+  } ended{this};
+  if (!outcome.result) {
+    ReportError(outcome.error);
+    return;
+  }
+  JobResult& result = *outcome.result;
   if (!result.known) {
     ReportError(frmRessource_->Texts.unknownExtension + QString::fromStdString(result.extension));
-    return false;
+    return;
   }
-  if (!result.loaded) return false;
-  if (item != nullptr) {
+  if (!result.loaded) return;
+  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = lvFiles->topLevelItem(i);
+    if (item->text(0) != outcome.fileName) continue;
     item->setText(1, QString("%1 x %2").arg(result.sourceWidth).arg(result.sourceHeight));
-    item->setText(2, FormatKB(FileSizeOf(FileNameBytes(fileName))));
+    item->setText(2, FormatKB(FileSizeOf(FileNameBytes(outcome.fileName))));
   }
-  // The decorations take their geometry from the prepared picture; the view then shows the
-  // decoded file under them.
+  // The view shows the file a run writes, decorations painted in. An open decoration window
+  // lays its decorations over it as layers too, which follow its controls at once; they take
+  // their geometry from the picture under the decorations.
+  imgv1->Layers().Clear();  // the decoration windows forget their layers
+  if (cbFrame->isChecked()) frameWidths_.Remember(result.frameSizes);
   imgv1->Bitmap() = std::move(result.canvas);
-  if (cbFrame->isChecked()) frmFrameOpt_->DrawFrameLayers(imgv1);
-  if (cbText->isChecked()) frmTextOpt_->DrawTextLayer(imgv1);
+  if (cbFrame->isChecked() && frmFrameOpt_->isVisible()) frmFrameOpt_->DrawFrameLayers(imgv1);
+  if (cbText->isChecked() && frmTextOpt_->isVisible()) frmTextOpt_->DrawTextLayer(imgv1);
   imgv1->Bitmap() = std::move(result.shown);
   ShowResultLabels(result.Size(), result.quality, result.fits, result.downscaled, result.width,
                    result.height, result.kept);
   if (cbReduce->isChecked() && dfSizeKB->AsInteger() > 0 && !result.kept) {
     dfJPGQual->SetValue(result.quality);
   }
+  labPictureSize->setText(QString("%1 x %2 \u2192 %3 x %4")
+                              .arg(result.sourceWidth)
+                              .arg(result.sourceHeight)
+                              .arg(imgv1->Bitmap().Width())
+                              .arg(imgv1->Bitmap().Height()));
+  // Another file opens fitted to the view; the same file keeps the scale the user chose.
+  if (outcome.fileName != previewed_) fitView_ = true;
+  if (fitView_) FitPreview();
   imgv1->Changed();
-  previewed_ = fileName;
-  return true;
+  previewed_ = outcome.fileName;
+  previewShown_ = true;
 }
 
 void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool downscaled,
@@ -85,19 +140,20 @@ void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool d
 }
 
 void TForm1::PreviewItem(QTreeWidgetItem* item) {
-  const TWaitCursor busy;
   if (item == nullptr) return;
-  PreviewFile(item->text(0), item);
+  Previewer().Request(item->text(0), ReadJobSettings());
+  pbPreviewBusy->show();
 }
 
 void TForm1::RenderAndCompress() {
   if (previewed_.isEmpty()) return;
-  const TWaitCursor busy;
-  QTreeWidgetItem* item = nullptr;
-  for (int i = 0; i < lvFiles->topLevelItemCount() && item == nullptr; ++i) {
-    if (lvFiles->topLevelItem(i)->text(0) == previewed_) item = lvFiles->topLevelItem(i);
-  }
-  PreviewFile(previewed_, item);
+  Previewer().Request(previewed_, ReadJobSettings());
+  pbPreviewBusy->show();
+}
+
+void TForm1::SchedulePreview(int delayMs) {
+  if (LoadingSettings) return;  // the load previews once at its end
+  previewDelay_->start(delayMs);
 }
 
 }  // namespace sw

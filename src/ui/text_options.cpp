@@ -400,6 +400,7 @@ void TfrmTextOpt::DrawTextLayer(TImgView32* view) {
 void TfrmTextOpt::ChangedSomething() {
   Timer1->stop();
   Timer1->start();
+  if (OnChanged) OnChanged();
 }
 
 void TfrmTextOpt::Timer1Timer() {

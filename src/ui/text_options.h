@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 #include "batch/text_settings.h"
 #include "pipeline/bitmap32.h"
@@ -47,6 +48,8 @@ class TfrmTextOpt : public QDialog {
   // The controls as the stored settings, and back.
   TextSettings Settings() const;
   void SetSettings(const TextSettings& settings);
+  // After any change of the text's options (the file a run writes changes with them).
+  std::function<void()> OnChanged;
 
   // The memo's text with lines ended by CR LF.
   QString MemoText() const;

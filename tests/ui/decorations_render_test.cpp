@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
@@ -15,6 +16,8 @@
 #include "../test_folder.h"
 #include "app/error_report.h"
 #include "app/program_folder.h"
+#include "app/ressource.h"
+#include "app/size_text.h"
 #include "decorations/text_layer.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/processing/size_search.h"
@@ -113,19 +116,28 @@ TEST_F(DecorationsRender, BatchJobPaintsFrameAndTextIntoTheFile) {
   EXPECT_GT(Count(decoded, text, White), 200);
 }
 
-TEST_F(DecorationsRender, PreviewKeepsTheDecorationsAsLayers) {
+// The preview shows and measures the file a run writes, decorations included; an open
+// decoration window also lays its decorations over the view, to follow its controls at once.
+TEST_F(DecorationsRender, PreviewShowsTheFileARunWrites) {
   form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  ASSERT_TRUE(form_->WaitForPreview());
   EXPECT_FALSE(std::filesystem::exists("##TMPCompress##.JPG"));
+  EXPECT_EQ(form_->imgv1->Layers().Count(), 0);
+  const TBitmap32& view = form_->imgv1->Bitmap();
+  const QRect band(2, 60, 14, 80), text(30, 30, 100, 40);
+  EXPECT_EQ(Count(view, band, Red), band.width() * band.height());
+  EXPECT_GT(Count(view, text, White), 200);
+  const JobResult job = RunJob(picture_.toStdString(), form_->ReadJobSettings(), JobKind::Batch);
+  EXPECT_EQ(form_->labNewSize->text(), SizeLabelText(job.Size(), form_->Ressource()->Texts.kb));
+
+  form_->FrameOpt()->show();
+  form_->TextOpt()->show();
+  form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  ASSERT_TRUE(form_->WaitForPreview());
   const TLayerCollection& layers = form_->imgv1->Layers();
   ASSERT_EQ(layers.Count(), 3);  // background, frame, text
   EXPECT_EQ(layers.Items(1), form_->FrameOpt()->FrameLayer);
   EXPECT_EQ(layers.Items(2), form_->TextOpt()->TextLayer);
-  // The view picture is the decoded file: without the band and the text.
-  const TBitmap32& view = form_->imgv1->Bitmap();
-  const QRect band(2, 60, 14, 80), text(30, 30, 100, 40);
-  EXPECT_EQ(Count(view, band, Grey), band.width() * band.height());
-  EXPECT_EQ(Count(view, text, White), 0);
-  // Painted together, the view shows them.
   TBitmap32 flat;
   form_->imgv1->PaintTo(flat);
   EXPECT_EQ(Count(flat, band, Red), band.width() * band.height());
@@ -135,7 +147,9 @@ TEST_F(DecorationsRender, PreviewKeepsTheDecorationsAsLayers) {
 // Settings that check neither unit (a stored file may) keep the widths the preview drew with,
 // for the next preview and for the batch job, whatever the fields say.
 TEST_F(DecorationsRender, WithoutUnitTheWidthsOfTheLastPreviewStay) {
+  form_->FrameOpt()->show();  // its layer shows the widths
   form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  ASSERT_TRUE(form_->WaitForPreview());
   EXPECT_EQ(form_->FrameWidths().Last().big.Left, 20);
   FrameSettings noUnit = form_->FrameOpt()->Settings();
   noUnit.inPixel = noUnit.inPercent = false;
@@ -151,6 +165,7 @@ TEST_F(DecorationsRender, WithoutUnitTheWidthsOfTheLastPreviewStay) {
   EXPECT_EQ(Count(decoded, band, Red), band.width() * band.height());
 
   form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  ASSERT_TRUE(form_->WaitForPreview());
   ASSERT_NE(form_->FrameOpt()->FrameLayer, nullptr);
   EXPECT_EQ(form_->FrameOpt()->FrameLayer->Bitmap.Pixel(19, 100), 0xFFFF0000u);
   EXPECT_EQ(form_->FrameOpt()->FrameLayer->Bitmap.Pixel(20, 100), 0u);
@@ -159,6 +174,7 @@ TEST_F(DecorationsRender, WithoutUnitTheWidthsOfTheLastPreviewStay) {
 TEST_F(DecorationsRender, OutsideFrameMakesRoomAroundThePicture) {
   form_->FrameOpt()->cbFrameInside->setChecked(false);
   form_->PreviewItem(form_->lvFiles->topLevelItem(0));
+  ASSERT_TRUE(form_->WaitForPreview());
   EXPECT_EQ(form_->imgv1->Bitmap().Width(), 340);
   EXPECT_EQ(form_->imgv1->Bitmap().Height(), 240);
 }
@@ -172,6 +188,7 @@ TEST_F(DecorationsRender, NoRoomLeftForThePictureReportsNoImage) {
   form_->dfHeight->SetValue(40);
   form_->lvFiles->topLevelItem(0)->setSelected(true);
   form_->PreviewSelected();
+  ASSERT_TRUE(form_->WaitForPreview());
   ASSERT_EQ(reports.size(), 1);
   EXPECT_TRUE(reports[0].contains("No image to save")) << reports[0].toStdString();
   EXPECT_TRUE(form_->imgv1->Bitmap().Empty());

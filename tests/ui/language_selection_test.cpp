@@ -68,7 +68,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
     if (german[i] != english[i]) continue;
     const QString text = german[i].section('=', 1);
     EXPECT_TRUE(text == " x " || text == "KB" || text == "..." || text == "0" ||
-                text == "Version:" || text == "-" || text == "+" || text.startsWith("\u2212") ||
+                text == "Version:" || text == "-" || text == "+" || text == "100 %" || text.startsWith("\u2212") ||
                 text == "Position" || text == "Text" || text == "Name" || text == "frmMsgBox" ||
                 text == "memMsg")
         << "unchanged: " << german[i].toStdString();

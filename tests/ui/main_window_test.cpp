@@ -8,10 +8,17 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "../qstring_printer.h"
 #include "base/file_name.h"
@@ -23,6 +30,7 @@
 #include "ui/file_list_view.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"
+#include "ui/preview_runner.h"
 #include "ui/picture_filter.h"
 
 namespace sw {
@@ -106,6 +114,7 @@ TEST_F(MainWindow, ClickPreviewsWithSizeSearch) {
   QTreeWidgetItem* item = f.lvFiles->topLevelItem(0);
   const QRect row = f.lvFiles->visualItemRect(item);
   QTest::mouseClick(f.lvFiles->viewport(), Qt::LeftButton, {}, row.center());
+  ASSERT_TRUE(f.WaitForPreview());
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   EXPECT_EQ(item->text(1), "640 x 480");
   EXPECT_FALSE(item->text(2).isEmpty());
@@ -300,6 +309,105 @@ TEST_F(MainWindow, QualityCaptionNamesTheFormat) {
   }
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The preview runs beside the window: while a 20-megapixel photo is being made ready (held at
+// its start here, so that it surely still runs), a click on a tab is handled and painted; the
+// result then arrives by itself.
+TEST_F(MainWindow, PreviewLeavesTheWindowResponsive) {
+  WritePhoto(folder.File("big.jpg"), 5472, 3648);
+  TForm1& f = Start();
+  f.AddFiles({Path("big.jpg")});
+  std::atomic<bool> started{false}, release{false};
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } releaseAtEnd{release};
+  f.Previewer().SetBeforeJobHook([&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  QTreeWidgetItem* item = f.lvFiles->topLevelItem(0);
+  QTest::mouseClick(f.lvFiles->viewport(), Qt::LeftButton, {},
+                    f.lvFiles->visualItemRect(item).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+  EXPECT_TRUE(f.pbPreviewBusy->isVisible());
+  QTabBar* tabs = f.pcList->tabBar();
+  const PaintCounter painted(tabs);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  EXPECT_EQ(f.pcList->currentIndex(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; }, 2000));
+  EXPECT_TRUE(f.PreviewBusy());  // still held at its start
+  release = true;
+  ASSERT_TRUE(f.WaitForPreview());
+  EXPECT_FALSE(f.pbPreviewBusy->isVisible());
+  EXPECT_EQ(item->text(1), "5472 x 3648");
+  EXPECT_EQ(f.imgv1->Bitmap().Width(), 5472);
+}
+
+// Options that change the file preview it again by themselves, once the typing pauses; a
+// newer request supersedes the one before.
+TEST_F(MainWindow, ChangedLimitPreviewsAgainWithoutAClick) {
+  WritePhoto(folder.File("photo.jpg"), 640, 480);
+  TForm1& f = Start();
+  f.SelectLanguage("english");
+  f.cbReduce->click();
+  f.dfSizeKB->SetValue(60);
+  f.AddFiles({Path("photo.jpg")});
+  f.lvFiles->topLevelItem(0)->setSelected(true);
+  ASSERT_TRUE(f.WaitForPreview());
+  const QString before = f.labNewSize->text();
+  ASSERT_TRUE(before.endsWith(" KB")) << before.toStdString();
+  f.dfSizeKB->setFocus();
+  f.dfSizeKB->selectAll();
+  QTest::keyClicks(f.dfSizeKB, "20");
+  EXPECT_TRUE(f.PreviewBusy());  // waiting for the pause
+  ASSERT_TRUE(f.WaitForPreview());
+  EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+  EXPECT_NE(f.labNewSize->text(), before);
+  EXPECT_LE(QLocale().toDouble(f.labNewSize->text().chopped(3)), 20.0);
+  EXPECT_EQ(f.dfJPGQual->AsInteger(), f.labJpgQual->text().chopped(1).toInt());
+}
+
+// A picture opens fitted to the view; a scale the user chooses stays for the next previews of
+// that file, until Fit.
+TEST_F(MainWindow, PreviewOpensFittedAndKeepsTheChosenScale) {
+  WritePhoto(folder.File("photo.jpg"), 1200, 900);
+  TForm1& f = Start();
+  if (f.cbResize->isChecked()) f.cbResize->click();
+  f.AddFiles({Path("photo.jpg")});
+  f.lvFiles->topLevelItem(0)->setSelected(true);
+  ASSERT_TRUE(f.WaitForPreview());
+  ASSERT_LT(f.imgv1->contentsRect().width(), 1200);
+  const auto fitted = [&] {
+    const QSize room = f.imgv1->contentsRect().size();  // without scroll bars
+    const double s = f.imgv1->Scale();
+    return s < 1 && 1200 * s <= room.width() + 0.5 && 900 * s <= room.height() + 0.5 &&
+           (1200 * s > room.width() - 2 || 900 * s > room.height() - 2);
+  };
+  EXPECT_TRUE(fitted()) << f.imgv1->Scale();
+  EXPECT_EQ(f.labPictureSize->text(), "1200 x 900 \u2192 1200 x 900");
+  f.pbZoom100->click();
+  EXPECT_EQ(f.imgv1->Scale(), 1.0);
+  f.cbExif->click();  // an option changes: the same file again
+  f.cbExif->click();
+  ASSERT_TRUE(f.WaitForPreview());
+  EXPECT_EQ(f.imgv1->Scale(), 1.0);
+  f.pbZoomFit->click();
+  EXPECT_TRUE(fitted()) << f.imgv1->Scale();
+}
+
 TEST_F(MainWindow, UnknownExtensionIsReported) {
   folder.Write("x.xyz", "GIF89b: no picture that any reader knows");
   TForm1& f = Start();
@@ -317,6 +425,7 @@ TEST_F(MainWindow, DamagedFileLeavesTheWindowUsable) {
   f.AddFiles({Path("bad.jpg"), Path("good.jpg")});
   f.lvFiles->topLevelItem(0)->setSelected(true);
   f.PreviewSelected();
+  ASSERT_TRUE(f.WaitForPreview());
   ASSERT_EQ(errors.size(), 1);
   EXPECT_TRUE(errors[0].contains("bad.jpg")) << errors[0].toStdString();
   EXPECT_EQ(f.lvFiles->topLevelItem(0)->text(1), "");
@@ -324,6 +433,7 @@ TEST_F(MainWindow, DamagedFileLeavesTheWindowUsable) {
   f.lvFiles->clearSelection();
   f.lvFiles->topLevelItem(1)->setSelected(true);
   f.PreviewSelected();
+  ASSERT_TRUE(f.WaitForPreview());
   EXPECT_EQ(f.lvFiles->topLevelItem(1)->text(1), "64 x 48");
 }
 
