@@ -210,6 +210,9 @@ void TForm1::CreateControls() {
   result->addSpacing(24);
   result->addWidget(labJpgQualTitel);
   result->addWidget(labJpgQual);
+  result->addSpacing(24);
+  labPictureSize = Named(new QLabel(central), "labPictureSize");
+  result->addWidget(labPictureSize);
   result->addSpacing(12);
   pbPreviewBusy = Named(new QProgressBar(central), "pbPreviewBusy");
   pbPreviewBusy->setRange(0, 0);  // moves without a measure
@@ -360,9 +363,8 @@ QWidget* TForm1::CreatePreviewPanel() {
   GaugeBarZoom = Named(new QSlider(Qt::Horizontal, panel), "GaugeBarZoom");
   GaugeBarZoom->setRange(-200, 100);  // 1 % to 1000 %
   GaugeBarZoom->setValue(0);
-  labPictureSize = Named(new QLabel(panel), "labPictureSize");
-  zoom->addWidget(labPictureSize);
-  zoom->addStretch(1);
+  GaugeBarZoom->setMinimumWidth(100);
+  zoom->addStretch(2);
   zoom->addWidget(pbZoomFit);
   zoom->addWidget(pbZoom100);
   zoom->addWidget(pbZoomOut);
