@@ -218,7 +218,8 @@ int Main(int argc, char** argv) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       QTreeWidgetItem* item = form.lvFiles->topLevelItem(static_cast<int>(i));
       rows[i].click = Best([&] {
-        form.PreviewItem(item);
+        form.PreviewItem(item);  // starts the job on the preview's thread
+        form.WaitForPreview();   // until the view shows the result
         QApplication::processEvents();  // the view repaints
       });
       rows[i].previewJob = Best([&] { RunJob(photos[i], windowSettings, JobKind::Preview); });
