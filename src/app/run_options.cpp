@@ -99,6 +99,12 @@ const std::vector<Option>& Options() {
        [](RunOptions& o, const std::string& v) { return !(o.settings = v)->empty(); }},
       {"threads", "N", "--threads 2", "convert N pictures at once, 1..64 (0: one per processor)",
        [](RunOptions& o, const std::string& v) { return bool(o.threads = WholeNumber(v, 0, 64)); }},
+      {"memory-limit", "MB", "--memory-limit 2048",
+       "start pictures only while their estimated memory fits MB megabytes (0: a quarter of the "
+       "memory)",
+       [](RunOptions& o, const std::string& v) {
+         return bool(o.memoryLimitMB = WholeNumber(v, 0, 1 << 24));
+       }},
       {"report", "FILE", "--report run.jsonl",
        "write one JSON line per file to FILE (- for standard output)",
        [](RunOptions& o, const std::string& v) { return !(o.report = v)->empty(); }},
@@ -216,6 +222,7 @@ void RunOptions::ApplyTo(JobSettings& job, DestinationOptions& destination) cons
   if (downscale) main.downscale = true;
   if (minQuality) main.downscaleMinQuality = *minQuality;
   if (threads) main.threads = *threads;
+  if (memoryLimitMB) main.memoryLimitMB = *memoryLimitMB;
   if (out) {
     destination.dirFixed = true;
     destination.dirSource = false;

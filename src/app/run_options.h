@@ -31,6 +31,7 @@ struct RunOptions {
   std::optional<std::string> exists;       // --exists ask|skip|replace|number
   std::optional<std::string> settings;     // --settings FILE
   std::optional<int> threads;              // --threads N
+  std::optional<int> memoryLimitMB;        // --memory-limit MB
   std::optional<std::string> report;       // --report FILE ("-": standard output)
   bool dryRun = false;                     // --dry-run
 

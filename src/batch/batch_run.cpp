@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "base/file_name.h"
 #include "batch/destination.h"
 #include "batch/job_cost.h"
+#include "batch/memory_budget.h"
 #include "batch/safe_copy.h"
 #include "pipeline/parallel.h"
 #include "pipeline/processing/size_search.h"
@@ -40,14 +42,21 @@ constexpr int kFinishedPerWorker = 4;
 // end up converting alone at the end while the other cores wait. One worker goes in list
 // order. Once the run is asked to stop, only the file it delivers next may still start.
 //
+// Every file is weighed when it enters the window (EstimateJob: one reading of its header)
+// and starts only when its estimated memory fits what the running files leave of the run's
+// budget (TMemoryBudget); a file above the whole budget runs alone. The file delivered next
+// waits for nobody: when it does not fit, nothing else starts until it has (so a file above
+// the budget gets its turn once the files before it are done). A file whose header declares
+// a picture beyond the size caps fails with that reason without being decoded.
+//
 // A worker that finds nothing to start ends its task and gives its thread back to the pool,
 // where it helps the files still converting with their parallel parts; Take queues a worker
 // again when a file enters the window. Tasks hold the pool's state alive themselves, so one
 // still queued when the run has ended finds it closed and does nothing.
 class TJobPool : public std::enable_shared_from_this<TJobPool> {
  public:
-  TJobPool(QStringList files, JobSettings settings, int workers, const std::atomic<bool>& stopping,
-           TThreadPool& threads)
+  TJobPool(QStringList files, JobSettings settings, int workers, std::uint64_t budget,
+           const std::atomic<bool>& stopping, TThreadPool& threads)
       : files_(std::move(files)),
         settings_(std::move(settings)),
         stopping_(stopping),
@@ -57,7 +66,8 @@ class TJobPool : public std::enable_shared_from_this<TJobPool> {
         window_(workers * (1 + kFinishedPerWorker)),
         byCost_(workers > 1),
         started_(static_cast<std::size_t>(files_.size()), false),
-        costs_(static_cast<std::size_t>(files_.size()), 0.0) {}
+        estimates_(static_cast<std::size_t>(files_.size())),
+        budget_(budget) {}
   TJobPool(const TJobPool&) = delete;
   TJobPool& operator=(const TJobPool&) = delete;
 
@@ -92,10 +102,20 @@ class TJobPool : public std::enable_shared_from_this<TJobPool> {
     TSlot slot = std::move(slots_[static_cast<std::size_t>(index)]);
     delivered_ = index + 1;
     // A file entered the window (or, when stopping, the file delivered next may start).
-    if (queued_ < workers_ && AnyToStart()) QueueWorker();
+    if (queued_ < workers_ && NextToStart() >= 0) QueueWorker();
     lock.unlock();
     if (slot.error) std::rethrow_exception(slot.error);
     return std::move(slot.result);
+  }
+
+  // The most files that converted at once, and the most memory their estimates reserved.
+  int MostConverting() {
+    const std::lock_guard lock(mutex_);
+    return mostConverting_;
+  }
+  std::uint64_t MostReserved() {
+    const std::lock_guard lock(mutex_);
+    return mostReserved_;
   }
 
  private:
@@ -121,12 +141,17 @@ class TJobPool : public std::enable_shared_from_this<TJobPool> {
     for (;;) {
       const int index = closing_ ? -1 : NextToStart();
       if (index < 0) break;
+      const TJobEstimate& estimate = estimates_[static_cast<std::size_t>(index)];
       started_[static_cast<std::size_t>(index)] = true;
       ++converting_;
+      budget_.Started(estimate.memory);
+      mostConverting_ = std::max(mostConverting_, converting_);
+      mostReserved_ = std::max(mostReserved_, budget_.Reserved());
       lock.unlock();
       TSlot slot;
       bool cancelled = false;
       try {
+        if (!estimate.refusal.empty()) throw Error(estimate.refusal);
         slot.result = RunJob(FileNameBytes(files_.at(index)), settings_, JobKind::Batch, giveUp);
       } catch (const TCancelled&) {
         cancelled = true;
@@ -137,52 +162,49 @@ class TJobPool : public std::enable_shared_from_this<TJobPool> {
       lock.lock();
       if (!cancelled) slots_[static_cast<std::size_t>(index)] = std::move(slot);
       --converting_;
+      budget_.Ended(estimate.memory);
       done_.notify_all();
       if (converting_ == 0) idle_.notify_all();
+      // The memory given back may let a file start that a worker gave up on.
+      if (!closing_ && queued_ < workers_ && NextToStart() >= 0) QueueWorker();
     }
     --queued_;
   }
 
-  // Whether a file may start now. Called under the lock.
-  bool AnyToStart() const {
-    const int end = WindowEnd();
-    if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) return true;
-    if (stopping_.load(std::memory_order_relaxed)) return false;
-    for (int i = delivered_; i < end; ++i) {
-      if (!started_[static_cast<std::size_t>(i)]) return true;
-    }
-    return false;
-  }
-
   int WindowEnd() const { return std::min(static_cast<int>(files_.size()), delivered_ + window_); }
 
-  // The file to start next: the first not started in the window, or with several workers the
-  // dearest of them; -1 when every file of the window has started. Called under the lock.
+  bool MayStart(int index) const {
+    const TJobEstimate& estimate = estimates_[static_cast<std::size_t>(index)];
+    return !estimate.refusal.empty() || budget_.MayStart(estimate.memory);
+  }
+
+  // The file to start next: the file delivered next, else the first not started in the
+  // window, or with several workers the dearest of them, among those whose memory fits; -1
+  // when none may start. Called under the lock.
   int NextToStart() {
     const int end = WindowEnd();
-    // The file delivered next first, so that results come steadily in list order; once the
-    // run is stopping, no other. Then the dearest.
-    if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) return delivered_;
-    if (stopping_.load(std::memory_order_relaxed)) return -1;
-    if (byCost_) {
-      // A header read per file entering the window: a few small reads.
-      for (; estimated_ < end; ++estimated_) {
-        costs_[static_cast<std::size_t>(estimated_)] =
-            EstimatedJobCost(FileNameBytes(files_.at(estimated_)));
-      }
+    // A header read per file entering the window: a few small reads.
+    for (; estimated_ < end; ++estimated_) {
+      estimates_[static_cast<std::size_t>(estimated_)] =
+          EstimateJob(FileNameBytes(files_.at(estimated_)), settings_);
     }
+    // The file delivered next first, so that results come steadily in list order; once the
+    // run is stopping, no other. While it waits for memory, no other file starts.
+    if (delivered_ < end && !started_[static_cast<std::size_t>(delivered_)]) {
+      return MayStart(delivered_) ? delivered_ : -1;
+    }
+    if (stopping_.load(std::memory_order_relaxed)) return -1;
     int pick = -1;
     for (int i = delivered_; i < end; ++i) {
-      if (started_[static_cast<std::size_t>(i)]) continue;
+      if (started_[static_cast<std::size_t>(i)] || !MayStart(i)) continue;
       if (!byCost_) return i;
-      if (pick < 0 ||
-          costs_[static_cast<std::size_t>(i)] > costs_[static_cast<std::size_t>(pick)]) {
+      if (pick < 0 || estimates_[static_cast<std::size_t>(i)].cost >
+                          estimates_[static_cast<std::size_t>(pick)].cost) {
         pick = i;
       }
     }
     return pick;
   }
-
   const QStringList files_;
   const JobSettings settings_;
   // The run's stop flag; read only while the pool is open, which the run outlives.
@@ -193,8 +215,11 @@ class TJobPool : public std::enable_shared_from_this<TJobPool> {
   const int window_;
   const bool byCost_;
   std::vector<bool> started_;
-  std::vector<double> costs_;
+  std::vector<TJobEstimate> estimates_;
   int estimated_ = 0;
+  TMemoryBudget budget_;
+  int mostConverting_ = 0;
+  std::uint64_t mostReserved_ = 0;
   std::mutex mutex_;
   std::condition_variable done_;
   std::condition_variable idle_;
@@ -260,6 +285,10 @@ class TWrittenInRun {
 bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest, QString* reason) {
   return WriteReplacing(
       dest, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reason);
+}
+
+std::uint64_t TBatchRun::MemoryBudget() const {
+  return MemoryBudgetOf(settings_.main.memoryLimitMB);
 }
 
 TBatchRun::TBatchRun(QStringList files, JobSettings settings, int threads)
@@ -372,8 +401,8 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
     ownPool_ = std::make_unique<TThreadPool>(threads_);
     pool_ = ownPool_.get();
   }
-  const auto pool = std::make_shared<TJobPool>(files_, settings_,
-                                               std::min(threads_, summary.listed), stop_, *pool_);
+  const auto pool = std::make_shared<TJobPool>(
+      files_, settings_, std::min(threads_, summary.listed), MemoryBudget(), stop_, *pool_);
   pool->Start();
   // However the loop ends (a listener's exception too), no worker converts after Run.
   const std::unique_ptr<TJobPool, void (*)(TJobPool*)> closer(pool.get(),
@@ -413,6 +442,9 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
       break;
     }
   }
+  pool->Close();
+  summary.mostConverting = pool->MostConverting();
+  summary.mostReserved = pool->MostReserved();
   return summary;
 }
 

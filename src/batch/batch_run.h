@@ -82,13 +82,20 @@ struct BatchSummary {
   int failed = 0;  // files that could not be read, converted or written
   int planned = 0;  // files a dry run would write
   bool stopped = false;  // ended early by RequestStop
+  // The most files that converted at once, and the most memory their estimates reserved at
+  // once (EstimatedJobMemory; at most MemoryBudget unless one file above it ran alone).
+  int mostConverting = 0;
+  std::uint64_t mostReserved = 0;
 };
 
 // Converts a list of files on a thread pool: one worker per thread of the pool (at most one per
 // file), and the jobs' parallel parts on the same threads. Jobs run in parallel; everything the
 // user sees (loaded sizes, names and the existing-file question, writing, file dates, results)
 // happens on the calling thread in list order, so that the outcome does not depend on the
-// number of threads. At most one picture per worker is in flight.
+// number of threads. At most one picture per worker is in flight, and files start only while
+// their estimated memory fits the run's budget (MemoryBudget); a file above the whole budget
+// converts alone, and one declaring a picture beyond the size caps fails before it is
+// decoded.
 class TBatchRun {
  public:
   // With a pool of its own of `threads` threads (0 for one per processor), started by the
@@ -122,6 +129,9 @@ class TBatchRun {
 
   // The pool's threads: the most files converting at once.
   int Threads() const { return threads_; }
+  // The memory the files converting at once may take by their estimates: "MemoryLimitMB" of
+  // the settings, or a quarter of the physical memory.
+  std::uint64_t MemoryBudget() const;
 
  private:
   // Turns one finished job into its file and result; errors propagate to the caller.

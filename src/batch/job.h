@@ -14,6 +14,8 @@
 
 namespace sw {
 
+struct TPictureHeader;
+
 // Everything one job needs: the stored options, and the frame widths the program has kept.
 struct JobSettings {
   MainSettings main;
@@ -82,5 +84,12 @@ std::pair<int, int> SmallestDecodeFor(int width, int height);
 
 JobResult RunJob(const std::string& source, const JobSettings& settings,
                  JobKind kind = JobKind::Batch, const JobStepObserver& onStep = {});
+
+// The most memory a batch job is expected to hold at once for a file with that header, in
+// bytes, from what RunJob does with it: the file's bytes and the decoded picture (a JPEG at
+// the DCT scale it will be decoded at) while loading, the picture and the canvas while
+// preparing, the canvas, a copy for "Downscale" and the encoder's memory while encoding.
+// A file whose header gave no size is weighed by its bytes.
+std::uint64_t EstimatedJobMemory(const TPictureHeader& header, const JobSettings& settings);
 
 }  // namespace sw

@@ -11,6 +11,8 @@ namespace {
 constexpr const char* kSection = "Main";
 // More workers than this only cost memory.
 constexpr int kMaxThreads = 64;
+// 16 TB; a larger value is taken as this.
+constexpr int kMaxMemoryLimitMB = 1 << 24;
 
 // Writes an integer key only when it stands in the file or differs from its default.
 void WriteIfKept(TIniFile& ini, const char* key, int value, int defaultValue) {
@@ -41,6 +43,8 @@ void MainSettings::Load(const TIniFile& ini) {
   exif = ini.ReadBool(kSection, "Exif", d.exif);
   internalJpeg = ini.ReadBool(kSection, "InternalJPG", d.internalJpeg);
   threads = std::clamp(ini.ReadInteger(kSection, "Threads", d.threads), 0, kMaxThreads);
+  memoryLimitMB =
+      std::clamp(ini.ReadInteger(kSection, "MemoryLimitMB", d.memoryLimitMB), 0, kMaxMemoryLimitMB);
   downscale = ini.ReadBool(kSection, "Downscale", d.downscale);
   downscaleMinQuality =
       std::clamp(ini.ReadInteger(kSection, "DownscaleMinQuality", d.downscaleMinQuality), 1, 100);

@@ -37,6 +37,9 @@ struct MainSettings {
   // "Threads": worker threads of a batch run, 0 for one per processor. Read only: the program
   // never writes it, so files without it stay as they are.
   int threads = 0;
+  // "MemoryLimitMB": the memory a batch run's jobs may hold at once, in MB; 0 for a quarter
+  // of the physical memory (MemoryBudgetOf). Read only, as "Threads".
+  int memoryLimitMB = 0;
 
   void Load(const TIniFile& ini);
   void Save(TIniFile& ini) const;

@@ -43,6 +43,17 @@ bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
+std::string PictureSizeProblem(std::int64_t width, std::int64_t height) {
+  if (PictureSizeAllowed(width, height)) return {};
+  std::string text = "picture size " + std::to_string(width) + " x " + std::to_string(height) +
+                     " is not supported";
+  if (width > 0 && height > 0) {
+    text += " (the limit is " + std::to_string(kMaxPictureSide) + " pixels a side and " +
+            std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels)";
+  }
+  return text;
+}
+
 TBitmap32::TBitmap32(int width, int height, TColor32 fill) {
   Allocate(width, height);
   Clear(fill);
@@ -56,8 +67,9 @@ void TBitmap32::Allocate(int width, int height) {
     return;
   }
   if (!PictureSizeAllowed(width, height)) {
-    throw Error("Picture size " + std::to_string(width) + " x " + std::to_string(height) +
-                " is not supported");
+    std::string text = PictureSizeProblem(width, height);
+    text[0] = 'P';
+    throw Error(text);
   }
   width_ = width;
   height_ = height;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sw {
@@ -33,6 +34,12 @@ constexpr std::int64_t kMaxPicturePixels = 400'000'000;
 
 // True when width x height may be allocated (both > 0 and within the caps).
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
+
+// Why a picture of width x height is refused: "" when PictureSizeAllowed, else "picture size
+// W x H is not supported", followed for a picture beyond the caps by the caps themselves
+// (" (the limit is 30000 pixels a side and 400 megapixels)"). Every refusal of a size says it
+// this way.
+std::string PictureSizeProblem(std::int64_t width, std::int64_t height);
 
 // Whether picture buffers of several megabytes ask the kernel for huge pages (2 MB instead of
 // 4 KB pages where the system hands them out on request only): a decoded photo is written

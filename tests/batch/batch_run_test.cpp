@@ -10,8 +10,10 @@
 #include "../qstring_printer.h"
 #include "../test_folder.h"
 #include "../thread_starts.h"
-#include "batch/destination.h"
 #include "base/error.h"
+#include "base/file_name.h"
+#include "batch/destination.h"
+#include "batch/job_cost.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/parallel.h"
 
@@ -307,6 +309,80 @@ TEST_F(BatchRun, ThreadsAreThePoolsOnly) {
   EXPECT_TRUE(Outputs() == alone);
   for (const auto& [name, bytes] : alone) {
     EXPECT_EQ(folder.Read("out2/" + name), bytes) << name;
+  }
+}
+
+// Files start only while their estimated memory fits the run's budget: with room for two of
+// them, no more than two convert at once on four threads; with a budget below one file, each
+// converts alone. The outputs are those of a run without a budget.
+TEST_F(BatchRun, MemoryBudgetBoundsTheFilesConvertingAtOnce) {
+  constexpr std::uint64_t MB = 1 << 20;
+  std::uint64_t least = UINT64_MAX, most = 0;
+  for (const QString& file : files) {
+    const std::uint64_t memory = EstimateJob(FileNameBytes(file), settings).memory;
+    least = std::min(least, memory);
+    most = std::max(most, memory);
+  }
+  const int twoFit = static_cast<int>((2 * most + MB - 1) / MB);
+  ASSERT_LT(twoFit * MB, 3 * least);  // room for any two of them, never for three
+
+  TRecordingListener listener;
+  {
+    TBatchRun run(files, settings, 4);
+    TRecordingDestinations names(destination, {});
+    ASSERT_EQ(run.Run(names, listener).converted, 7);
+  }
+  const std::map<std::string, std::string> unlimited = Outputs();
+  struct Case {
+    int limitMB;
+    int mostAtOnce;
+  };
+  for (const Case c : {Case{twoFit, 2}, Case{1, 1}}) {
+    SCOPED_TRACE(c.limitMB);
+    std::filesystem::remove_all(folder.File("out"));
+    settings.main.memoryLimitMB = c.limitMB;
+    TBatchRun run(files, settings, 4);
+    EXPECT_EQ(run.MemoryBudget(), c.limitMB * MB);
+    TRecordingDestinations names(destination, {});
+    const BatchSummary summary = run.Run(names, listener);
+    EXPECT_EQ(summary.converted, 7);
+    EXPECT_GE(summary.mostConverting, 1);
+    EXPECT_LE(summary.mostConverting, c.mostAtOnce);
+    if (c.mostAtOnce > 1) {
+      EXPECT_LE(summary.mostReserved, c.limitMB * MB);
+    } else {
+      EXPECT_EQ(summary.mostReserved, most);  // one file alone, above the budget
+    }
+    EXPECT_TRUE(Outputs() == unlimited);
+  }
+}
+
+// A header declaring a picture beyond the size caps fails its file with a reason naming the
+// file and the caps, before the reader sees it (whose own complaint would be about the
+// missing picture data); the files around it convert.
+TEST_F(BatchRun, PictureBeyondTheSizeCapsIsRefusedBeforeDecoding) {
+  const std::string ihdr =
+      std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x9C\x40\0\0\0\x08", 24) +
+      std::string("\x08\x02\0\0\0\0\0\0\0", 9);
+  folder.Write("in/wide.png", ihdr);
+  const QString wide = QString::fromStdString(folder.File("in/wide.png"));
+  files.insert(2, wide);
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove_all(folder.File("out"));
+    TBatchRun run(files, settings, threads);
+    TRecordingDestinations names(destination, {});
+    TRecordingListener listener;
+    std::map<int, QString> failed;
+    listener.onDone = [&failed](const BatchFileResult& r) {
+      if (r.status == BatchFileResult::Status::Failed) failed[r.index] = r.reason;
+    };
+    const BatchSummary summary = run.Run(names, listener);
+    EXPECT_EQ(summary.converted, 7);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[2], "\"" + wide +
+                             "\": picture size 40000 x 8 is not supported (the limit is 30000 "
+                             "pixels a side and 400 megapixels)");
   }
 }
 

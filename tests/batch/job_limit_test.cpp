@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "../test_folder.h"
 #include "batch/job.h"
 #include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/load_picture.h"
+#include "pipeline/formats/metadata.h"
+#include "pipeline/formats/metadata_filter.h"
+#include "pipeline/processing/compress.h"
+#include "pipeline/processing/resample.h"
 
 namespace sw {
 namespace {
@@ -54,6 +60,7 @@ TEST(JobLimit, OverTheLimitIsReportedAndDownscaleMeetsIt) {
                                    " KB at quality 10");
 
   s.main.downscale = true;
+  int batchWidth = 0;
   for (const JobKind kind : {JobKind::Batch, JobKind::Preview}) {
     SCOPED_TRACE(kind == JobKind::Batch ? "batch" : "preview");
     const JobResult scaled = RunJob(source, s, kind);
@@ -68,7 +75,24 @@ TEST(JobLimit, OverTheLimitIsReportedAndDownscaleMeetsIt) {
     ReadJpegMemory(scaled.bytes.data(), scaled.bytes.size(), source, decoded);
     EXPECT_EQ(decoded.Width(), scaled.width);
     EXPECT_EQ(decoded.Height(), scaled.height);
+    if (kind == JobKind::Batch) batchWidth = scaled.width;
   }
+  // The size is a step of a tenth of the sides, and the first that fits: the step before it
+  // is over the limit at the minimum quality.
+  int step = 1;
+  while (std::lround(4000 * std::pow(0.9, step)) > batchWidth) ++step;
+  ASSERT_EQ(std::lround(4000 * std::pow(0.9, step)), batchWidth);
+  TBitmap32 full;
+  TimgData metadata;
+  const LoadResult loaded = LoadPicture(source, false, full, metadata);
+  const bool hasExif = FilterMetadata(metadata, MetadataKeep::All, loaded.hasExif);
+  const double before = std::pow(0.9, step - 1);
+  TBitmap32 larger(static_cast<int>(std::lround(4000 * before)),
+                   static_cast<int>(std::lround(3000 * before)));
+  ResampleLanczos(full, larger, 0, 0, larger.Width(), larger.Height());
+  CompressOptions atMinimum;
+  atMinimum.limit = {false, 0, 60};
+  EXPECT_GT(CompressPicture(larger, metadata, hasExif, atMinimum).Size(), limit);
 
   // A limit the picture meets at full size leaves it as it is.
   s.main.reduceToKB = 20000;

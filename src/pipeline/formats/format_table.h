@@ -7,6 +7,7 @@
 
 #include "pipeline/bitmap32.h"
 #include "pipeline/formats/embedded_data.h"
+#include "pipeline/formats/picture_header.h"
 
 namespace sw {
 
@@ -44,6 +45,8 @@ struct TPictureFormat {
   const char* fuzzTarget;  // fuzz/<fuzzTarget>_fuzzer replays fuzz/corpus/<fuzzTarget>/
   TMetadataSource metadata;
   TOrientationSource orientation;
+  // The size the header declares, read without decoding (ReadPictureHeader).
+  THeaderReader readHeader;
 };
 
 // How many leading bytes the signature tests look at.

@@ -1,6 +1,8 @@
 #include "pipeline/formats/heif_reader.h"
 
 #include <libheif/heif.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "base/error.h"
+#include "pipeline/formats/picture_header.h"
 #include "pipeline/formats/reader_support.h"
 
 namespace sw {
@@ -228,7 +231,66 @@ void CopyPixels(const heif_image* image, bool premultiplied, const std::string& 
   }
 }
 
+// libheif reading an open file through pread, so that the box structure is read and the
+// coded data passed over.
+struct TFileSource {
+  int fd;
+  std::int64_t size;
+  std::int64_t position = 0;
+};
+
+std::int64_t SourcePosition(void* source) {
+  return static_cast<TFileSource*>(source)->position;
+}
+
+int SourceRead(void* out, std::size_t size, void* source) {
+  auto* s = static_cast<TFileSource*>(source);
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  while (size > 0) {
+    const ssize_t n = pread(s->fd, bytes, size, s->position);
+    if (n <= 0) return -1;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    s->position += n;
+  }
+  return 0;
+}
+
+int SourceSeek(std::int64_t position, void* source) {
+  auto* s = static_cast<TFileSource*>(source);
+  if (position < 0 || position > s->size) return -1;
+  s->position = position;
+  return 0;
+}
+
+heif_reader_grow_status SourceGrow(std::int64_t size, void* source) {
+  return size <= static_cast<TFileSource*>(source)->size ? heif_reader_grow_status_size_reached
+                                                         : heif_reader_grow_status_size_beyond_eof;
+}
+
 }  // namespace
+
+bool ReadHeifHeader(int fd, const std::uint8_t*, std::size_t, TPictureHeader& header) {
+  InitialiseLibheif();
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  TFileSource source{fd, static_cast<std::int64_t>(st.st_size)};
+  static const heif_reader kReader{1, SourcePosition, SourceRead, SourceSeek, SourceGrow};
+  std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+  if (!context) return false;
+  if (heif_context_read_from_reader(context.get(), &kReader, &source, nullptr).code !=
+      heif_error_Ok) {
+    return false;
+  }
+  heif_image_handle* rawHandle = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
+    return false;
+  }
+  const std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
+  header.width = heif_image_handle_get_width(handle.get());
+  header.height = heif_image_handle_get_height(handle.get());
+  return true;
+}
 
 void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
                     TBitmap32& target, TEmbeddedData* embedded) {

@@ -313,6 +313,21 @@ void WriteRows(jpeg_compress_struct& info, const TRows& rows) {
 
 }  // namespace
 
+unsigned DecodeEighths(unsigned width, unsigned height, TMinimumSize need) {
+  if (need.width <= 0 && need.height <= 0) return 8;
+  // The scaled size is the full size x n / 8, rounded up; the smallest that still covers
+  // what the caller needs. Odd n are left out: their blocks of 3, 5 or 7 pixels gave photos
+  // visibly further from a full-size resample than the even ones.
+  const auto covers = [&](std::uint64_t n) {
+    return (width * n + 7) / 8 >= static_cast<unsigned>(std::max(need.width, 1)) &&
+           (height * n + 7) / 8 >= static_cast<unsigned>(std::max(need.height, 1));
+  };
+  for (const unsigned n : {1u, 2u, 4u, 6u}) {
+    if (covers(n)) return n;
+  }
+  return 8;
+}
+
 TFault ReadHeader(const std::uint8_t* data, std::size_t size, THeader& header) {
   TDecompressor decoder;
   TFault fault = decoder.Open(data, size);
@@ -335,9 +350,9 @@ TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeReque
   if (fault.Failed()) return fault;
   jpeg_decompress_struct& info = decoder.Info();
   if (!PictureSizeAllowed(info.image_width, info.image_height)) {
-    return TFault{TFault::Stage::kHeader, -1,
-                  "Picture size " + std::to_string(info.image_width) + " x " +
-                      std::to_string(info.image_height) + " is not supported"};
+    std::string text = PictureSizeProblem(info.image_width, info.image_height);
+    text[0] = 'P';
+    return TFault{TFault::Stage::kHeader, -1, text};
   }
   // With Huffman coding every 8 x 8 block costs at least one bit of coded data, even in a
   // progressive file, so data far shorter than that cannot hold the picture it claims: refuse
@@ -358,21 +373,8 @@ TFault DecodeScaled(const std::uint8_t* data, std::size_t size, const TSizeReque
                                                static_cast<int>(info.image_height))
                                      : TMinimumSize{};
   if (need.width > 0 || need.height > 0) {
-    // The scaled size is the full size x n / 8, rounded up; the smallest that still covers
-    // what the caller needs. Odd n are left out: their blocks of 3, 5 or 7 pixels gave photos
-    // visibly further from a full-size resample than the even ones.
-    const auto covers = [&](unsigned n) {
-      return (info.image_width * n + 7) / 8 >= static_cast<unsigned>(std::max(need.width, 1)) &&
-             (info.image_height * n + 7) / 8 >= static_cast<unsigned>(std::max(need.height, 1));
-    };
     info.scale_denom = 8;
-    info.scale_num = 8;
-    for (const unsigned n : {1u, 2u, 4u, 6u}) {
-      if (covers(n)) {
-        info.scale_num = n;
-        break;
-      }
-    }
+    info.scale_num = DecodeEighths(info.image_width, info.image_height, need);
   }
   fault = decoder.Body([&info] { jpeg_calc_output_dimensions(&info); });
   if (fault.Failed()) return fault;

@@ -46,6 +46,10 @@ struct TMinimumSize {
 };
 using TSizeRequest = std::function<TMinimumSize(int width, int height)>;
 
+// The eighths of its size (1, 2, 4, 6, or 8 for the full size) at which DecodeScaled decodes
+// a picture of width x height for the minimum size need.
+unsigned DecodeEighths(unsigned width, unsigned height, TMinimumSize need);
+
 // As Decode, but decodes at 1/8, 1/4, 1/2 or 3/4 of the size (libjpeg's DCT scaling, far
 // less work and memory), the smallest that still covers the size request gives for the
 // file's size.

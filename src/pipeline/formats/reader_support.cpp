@@ -43,8 +43,7 @@ TFileBytes ReadFileBytes(const std::string& fileName) {
 
 void CheckPictureSize(const std::string& fileName, std::int64_t width, std::int64_t height) {
   if (!PictureSizeAllowed(width, height)) {
-    ThrowFileError(fileName, "picture size " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " is not supported");
+    ThrowFileError(fileName, PictureSizeProblem(width, height));
   }
 }
 

@@ -32,7 +32,7 @@ class TFileBytes {
 // The whole file; "cannot open file" / "cannot read file" on failure.
 TFileBytes ReadFileBytes(const std::string& fileName);
 
-// Throws "picture size W x H is not supported" unless PictureSizeAllowed(width, height).
+// Throws PictureSizeProblem naming the file unless PictureSizeAllowed(width, height).
 void CheckPictureSize(const std::string& fileName, std::int64_t width, std::int64_t height);
 
 // Refuses a header that claims more decoded bytes than maxRatio times the bytes that are

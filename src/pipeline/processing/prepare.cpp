@@ -1,5 +1,8 @@
 #include "pipeline/processing/prepare.h"
 
+#include <exception>
+#include <utility>
+
 #include "pipeline/processing/fit_size.h"
 #include "pipeline/processing/resample.h"
 #include "pipeline/processing/sharpen.h"
@@ -82,17 +85,17 @@ TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
   return PrepareCanvas(source, PlanCanvas(source, options, sizer), options.sharpen);
 }
 
-TBitmap32 PrepareCanvas(const TBitmap32& opaqueOrNot, const TCanvasPlan& plan, int sharpen) {
+namespace {
+
+bool PlacedAsItIs(const TBitmap32& source, const TCanvasPlan& plan) {
+  return plan.width == source.Width() && plan.height == source.Height() &&
+         plan.picture.width == source.Width() && plan.picture.height == source.Height();
+}
+
+// The opaque source in its planned place.
+TBitmap32 Place(const TBitmap32& source, const TCanvasPlan& plan) {
   TBitmap32 canvas;
-  if (opaqueOrNot.Empty()) return canvas;
-  TBitmap32 flattened;
-  if (HasTransparency(opaqueOrNot)) {
-    flattened = opaqueOrNot;
-    FlattenOnto(flattened, Color32(255, 255, 255));
-  }
-  const TBitmap32& source = flattened.Empty() ? opaqueOrNot : flattened;
-  if (plan.width == source.Width() && plan.height == source.Height() &&
-      plan.picture.width == source.Width() && plan.picture.height == source.Height()) {
+  if (PlacedAsItIs(source, plan)) {
     canvas = source;
   } else if (plan.width > 0 && plan.height > 0) {
     try {
@@ -103,9 +106,38 @@ TBitmap32 PrepareCanvas(const TBitmap32& opaqueOrNot, const TCanvasPlan& plan, i
       canvas.SetSize(0, 0);  // encoding then reports that there is no image to save
     }
   }
+  return canvas;
+}
+
+void SharpenCanvas(TBitmap32& canvas, int sharpen) {
   if (sharpen > 0 && !canvas.Empty()) {
     Sharpen(canvas, canvas, static_cast<float>(sharpen / 100.0));
   }
+}
+
+}  // namespace
+
+TBitmap32 PrepareCanvas(const TBitmap32& opaqueOrNot, const TCanvasPlan& plan, int sharpen) {
+  TBitmap32 canvas;
+  if (opaqueOrNot.Empty()) return canvas;
+  TBitmap32 flattened;
+  if (HasTransparency(opaqueOrNot)) {
+    flattened = opaqueOrNot;
+    FlattenOnto(flattened, Color32(255, 255, 255));
+  }
+  canvas = Place(flattened.Empty() ? opaqueOrNot : flattened, plan);
+  SharpenCanvas(canvas, sharpen);
+  return canvas;
+}
+
+TBitmap32 PrepareCanvas(TBitmap32&& source, const TCanvasPlan& plan, int sharpen) {
+  TBitmap32 owned = std::move(source);
+  source = TBitmap32();  // a moved-from picture keeps its sides
+  if (owned.Empty()) return {};
+  if (HasTransparency(owned)) FlattenOnto(owned, Color32(255, 255, 255));
+  TBitmap32 canvas = PlacedAsItIs(owned, plan) ? std::move(owned) : Place(owned, plan);
+  owned = TBitmap32();
+  SharpenCanvas(canvas, sharpen);
   return canvas;
 }
 

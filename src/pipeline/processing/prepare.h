@@ -60,5 +60,9 @@ TBitmap32 PrepareCanvas(const TBitmap32& source, const PrepareOptions& options,
 // As above with a plan made before: the source may be smaller than the size the plan was made
 // for (shrunk on load) and is resampled into the planned place all the same.
 TBitmap32 PrepareCanvas(const TBitmap32& source, const TCanvasPlan& plan, int sharpen);
+// The same, taking the source: it is flattened where it lies, becomes the canvas itself when
+// the plan places it at its own size, and is freed once resampled, so that no second picture
+// of the source's size exists.
+TBitmap32 PrepareCanvas(TBitmap32&& source, const TCanvasPlan& plan, int sharpen);
 
 }  // namespace sw
