@@ -165,6 +165,40 @@ TEST(HeifReader, ReadsTheCommittedSamples) {
   }
 }
 
+// A coded picture larger than the size its container declares (the "ispe" boxes of a flat
+// 1024 x 1024 file made 32 x 32, so that the size passes every check on the declared size):
+// the decoder is held to about the declared size, and the file is refused as too large
+// instead of being decoded at the size the coded data asks for.
+TEST(HeifReader, CodedPictureLargerThanDeclaredIsRefused) {
+  const TBitmap32 flat(1024, 1024, Color32(128, 144, 160));
+  for (const Codec& codec : kCodecs) {
+    SCOPED_TRACE(codec.name);
+    const Encoded encoded = Encode(codec.format, flat, 1);
+    if (encoded.bytes.empty()) GTEST_SKIP() << encoded.error;
+    TBitmap32 picture;
+    ReadHeifMemory(encoded.bytes.data(), encoded.bytes.size(), "x.heic", picture);
+    EXPECT_EQ(picture.Width(), 1024);
+    test::Bytes lying = encoded.bytes;
+    int patched = 0;
+    for (std::size_t i = 0; i + 16 <= lying.size(); ++i) {
+      if (std::string(lying.begin() + i, lying.begin() + i + 4) != "ispe") continue;
+      for (std::size_t side : {i + 8, i + 12}) {
+        lying[side] = 0, lying[side + 1] = 0, lying[side + 2] = 0, lying[side + 3] = 32;
+      }
+      ++patched;
+    }
+    ASSERT_GT(patched, 0);
+    picture = TBitmap32(2, 2, 0xFF123456);
+    try {
+      ReadHeifMemory(lying.data(), lying.size(), "x.heic", picture);
+      ADD_FAILURE() << "read as " << picture.Width() << " x " << picture.Height();
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "\"x.heic\": picture too large");
+    }
+    EXPECT_EQ(picture, TBitmap32(2, 2, 0xFF123456));
+  }
+}
+
 TEST(HeifReader, RefusesDamagedFilesNamingThem) {
   const test::Bytes good = test::ReadBytes(kDir + "marker.heic");
   test::Bytes noPrimary = good;
