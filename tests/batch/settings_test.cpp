@@ -247,6 +247,36 @@ TEST(Settings, FormatKeyRoundTrips) {
   EXPECT_EQ(ini.ReadString("Main", "Format", ""), "avif");
 }
 
+// "MemoryLimitMB" is read like "Threads" (0, missing or below 0: the default budget) and never
+// written, so stored settings files stay as they are.
+TEST(Settings, MemoryLimitIsReadButNeverWritten) {
+  struct Case {
+    const char* text;
+    int limit;
+  };
+  const Case cases[] = {
+      {"[Main]\nMemoryLimitMB=2048\n", 2048},
+      {"[Main]\nMemoryLimitMB=0\n", 0},
+      {"[Main]\nMemoryLimitMB=-5\n", 0},
+      {"[Main]\nMemoryLimitMB=lots\n", 0},
+      {"[Main]\nMemoryLimitMB=99999999\n", 1 << 24},
+      {"[Main]\nResize=1\n", 0},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    folder.Write("s.ini", c.text);
+    MainSettings s;
+    s.Load(TIniFile(folder.File("s.ini")));
+    EXPECT_EQ(s.memoryLimitMB, c.limit);
+    folder.Write("t.ini", "");
+    TIniFile other(folder.File("t.ini"));
+    s.memoryLimitMB = 300;
+    s.Save(other);
+    EXPECT_FALSE(other.ValueExists("Main", "MemoryLimitMB"));
+  }
+}
+
 TEST(Settings, ThreadsIsReadButNeverWritten) {
   test::TempFolder folder;
   folder.Write("s.ini", "[Main]\nThreads=3\n");

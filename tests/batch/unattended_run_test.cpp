@@ -18,6 +18,10 @@
 #include "base/atomic_file.h"
 #include "base/file_name.h"
 #include "base/ini_file.h"
+#include "batch/batch_run.h"
+#include "batch/destination.h"
+#include "batch/job.h"
+#include "batch/memory_budget.h"
 #include "pipeline/formats/jpeg_codec.h"
 
 namespace sw {
@@ -376,6 +380,8 @@ TEST(RunOptions, ParsesValuesAndRefusesMistakes) {
       {{"--dry-run=1"}, "the option --dry-run takes no value"},
       {{"--exists", "number", "a.jpg"}, ""},
       {{"--exists", "rename"}, "bad value \"rename\" for --exists"},
+      {{"--memory-limit", "-1"}, "bad value \"-1\" for --memory-limit"},
+      {{"--memory-limit", "2G"}, "bad value \"2G\" for --memory-limit"},
       {{"--", "--fit"}, ""},
   };
   for (const Case& c : cases) {
@@ -392,6 +398,14 @@ TEST(RunOptions, ParsesValuesAndRefusesMistakes) {
   EXPECT_EQ(parsed.options.fit, (std::pair{800, 600}));
   EXPECT_EQ(parsed.options.limitKB, 1536);
   EXPECT_FALSE(ParseArguments({"/Auto=1", "a.jpg"}).options.any);
+  // --memory-limit sets the run's budget in MB (0: the default), never stored.
+  JobSettings job;
+  DestinationOptions destination;
+  ParseArguments({"--memory-limit", "1536"}).options.ApplyTo(job, destination);
+  EXPECT_EQ(job.main.memoryLimitMB, 1536);
+  EXPECT_EQ(TBatchRun({}, job, 1).MemoryBudget(), 1536ull << 20);
+  ParseArguments({"--memory-limit=0"}).options.ApplyTo(job, destination);
+  EXPECT_EQ(TBatchRun({}, job, 1).MemoryBudget(), DefaultMemoryBudget());
 
   for (const auto& [text, kb] : std::vector<std::pair<std::string, int>>{
            {"300K", 300}, {"300", 300}, {"1.5M", 1536}, {"1.3m", 1331}, {"2.9k", 2}}) {
