@@ -8,7 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QThread>
 #include <QTimer>
@@ -31,6 +31,7 @@
 #include "ui/msg_box.h"
 #include "ui/numeric_edit.h"
 #include "ui/picture_file_dialog.h"
+#include "ui/run_summary.h"
 #include "ui/text_options.h"
 
 namespace {
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
     form.resize(1000, 640);
     form.show();
     QCoreApplication::processEvents();
+    // The first start: an empty list that says how to add pictures.
+    Save(form, folder, "first_start_de.png");
+    form.SelectLanguage("english");
+    Save(form, folder, "first_start_en.png");
+    form.SelectLanguage("german");
     // A holiday folder with sub-folders, added whole as a user would.
     const auto pictures = scratch / "Pictures" / "Holiday 2024";
     const std::string source = SHRINKWELL_SOURCE_DIR;
@@ -181,7 +187,8 @@ int main(int argc, char** argv) {
           << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) << std::string(4000, 'Z');
       form.AddFiles({QString::fromStdString(broken.string())});
       form.cbResize->click();
-      form.dfSizeKB->SetValue(150);
+      // A limit the large photos miss even at the lowest quality: they are written over it.
+      form.dfSizeKB->SetValue(12);
       form.PreviewSelected();
       form.WaitForPreview();
       // The window makes room for the result column itself when the run starts; the
@@ -209,13 +216,14 @@ int main(int argc, char** argv) {
         } else {
           form.SelectLanguage("german");
         }
-        form.ShowInformation = [&](const QString& caption, const QString& text) {
+        form.ShowRunSummary = [&](sw::TfrmRunSummary& box) {
           Save(form, folder, QString("batch_finished_%1.png").arg(language));
-          QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, &form);
           Save(box, folder, QString("batch_finished_message_%1.png").arg(language));
+          box.pbDetails->click();
+          Save(box, folder, QString("batch_finished_details_%1.png").arg(language));
         };
         form.ConvertAll(options);
-        form.ShowInformation = nullptr;
+        form.ShowRunSummary = nullptr;
         QObject::disconnect(form.lvFiles, &QTreeWidget::itemChanged, &form, nullptr);
         form.SelectLanguage("english");  // first: the German texts need a wider panel
         splitter->setSizes(sizes);
@@ -238,8 +246,8 @@ int main(int argc, char** argv) {
   sw::TfrmMsgBox question;
   question.setWindowTitle("File exists");
   question.memMsg->setPlainText(
-      "There allready exists a file with the name:\n/home/ann/web/comp_IMG_0042.jpg\n\n"
-      "Do you like to overwrite this file?");
+      "There already exists a file with the name:\n/home/ann/web/comp_IMG_0042.jpg\n\n"
+      "Do you want to overwrite this file?");
   Save(question, folder, "question.png");
   return 0;
 }

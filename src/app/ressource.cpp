@@ -72,6 +72,11 @@ TfrmRessource::~TfrmRessource() {
   });
 }
 
+void TfrmRessource::RecordSettingName() const {
+  TIniFile(GetMasterSettingsFileName().toStdString())
+      .WriteString("Main", "Setting", FileNameBytes(SettingName));
+}
+
 QString TfrmRessource::GetSettingsFolder() const {
   return FileNameFromBytes(start_.settingsFolder);
 }

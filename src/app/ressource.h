@@ -13,7 +13,8 @@ class TMultilanguage;
 // A window that is never shown: it holds the settings-file name, the command-line
 // parameters and the message texts of the current language. The main window creates it first,
 // hands it to the windows that read or write settings, and destroys it last; on destruction it
-// records SettingName in the master settings file.
+// records SettingName in the master settings file when that file exists (a switch in the
+// settings browser records it at once, RecordSettingName).
 
 class TfrmRessource : public QWidget {
   Q_OBJECT
@@ -42,6 +43,9 @@ class TfrmRessource : public QWidget {
   // (naming the file and that it is left unchanged), and its writes are refused.
   bool CheckSettingsReadable() const;
   void SaveSettingsAs(const QString& fileName) const;
+  // Records SettingName as "Setting" of "Main" in the master settings file, creating the file
+  // when it is missing, so that the next start opens the settings file in force now.
+  void RecordSettingName() const;
   // What a run started from the window needs: the settings file in force at this moment, the
   // message texts, the folders.
   RunContext Context() const;

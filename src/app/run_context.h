@@ -11,14 +11,14 @@ namespace sw {
 struct MessageTexts {
   QString unknownExtension = "Unknown file extension:";  // Str1
   QString kb = "KB";                                     // Str2
-  QString finished = "Finished\r\n%1% Files(s) converted";  // Str3
+  QString finished = "Finished\r\n%1% File(s) converted";  // Str3
   QString convertAll = "Convert all";                    // Str4
   QString existsQuestion =                               // Str5
-      "There allready exists a file with the name:\r\n%1%\r\n\r\nDo you like to overwrite "
+      "There already exists a file with the name:\r\n%1%\r\n\r\nDo you want to overwrite "
       "this file?";
   QString existsCaption = "File exists";              // Str6
   QString selectFolder = "Select Directory";          // Str7
-  QString aborted = "Aborted\r\n%1% Files(s) converted";  // Str8
+  QString aborted = "Aborted\r\n%1% File(s) converted";  // Str8
 
   // The text held under a key "Str1".."Str8" (any case); nullptr for other keys.
   QString* ByKey(const QString& key);

@@ -1,6 +1,7 @@
 #include "ui/about.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <algorithm>
 #include <QLabel>
 #include <QPixmap>
@@ -81,6 +82,26 @@ void TfrmAbout::ShowAsSplash() {
   setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFixedSize(Image1->size());
   show();
+}
+
+void TfrmAbout::HideWhenShown(QWidget& window) {
+  if (window.isVisible()) {
+    Timer1Timer();
+    return;
+  }
+  if (readyWindow_ != nullptr) readyWindow_->removeEventFilter(this);
+  readyWindow_ = &window;
+  window.installEventFilter(this);
+}
+
+bool TfrmAbout::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == readyWindow_ && event->type() == QEvent::Paint) {
+    readyWindow_->removeEventFilter(this);
+    readyWindow_ = nullptr;
+    // Not inside the window's painting: once it is on the screen.
+    QTimer::singleShot(0, this, [this] { Timer1Timer(); });
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmAbout::Timer1Timer() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -17,8 +18,11 @@ class TfrmAbout : public QDialog {
  public:
   explicit TfrmAbout(QWidget* parent = nullptr);
 
-  // Shows the artwork without border or button, above other windows, for 3000 ms.
+  // Shows the artwork without border or button, above other windows, for at most 3000 ms.
   void ShowAsSplash();
+  // Ends the start-up picture once window has been painted for the first time (when it is
+  // ready for the user), or at once when it is visible already.
+  void HideWhenShown(QWidget& window);
 
   QLabel* Image1;
   QLabel* Label3;
@@ -30,9 +34,12 @@ class TfrmAbout : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Timer1Timer();
+
+  QPointer<QWidget> readyWindow_;
 };
 
 }  // namespace sw

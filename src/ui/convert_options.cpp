@@ -48,7 +48,7 @@ const QStringList kEnglishScript = {
     "rbNameCounter.Caption = 'Rename files using counter:'",
     "rbNamePrefix.Caption = 'Original Name with prefix / suffix:'",
     "pbCancel.Caption = 'Cancel'",
-    "pbStart.Caption = 'Start Convertion'",
+    "pbStart.Caption = 'Start Conversion'",
     "Caption = 'Convert Settings'",
     "cbUseOrigFiledate.Caption = 'Keep file date'",
     "cbKeepFolders.Caption = 'Keep sub-folders'",
@@ -123,7 +123,7 @@ TfrmConvertOpt::TfrmConvertOpt(QWidget* parent, TfrmMsgBox* question,
   layout->addWidget(CreateFilenamePanel());
   layout->addWidget(CreateOptionsPanel());
   layout->addStretch(1);
-  pbStart = Named(new QPushButton("Start Convertion", this), "pbStart");
+  pbStart = Named(new QPushButton("Start Conversion", this), "pbStart");
   pbStart->setMinimumSize(153, 25);
   pbStart->setDefault(true);
   pbCancel = Named(new QPushButton("Cancel", this), "pbCancel");

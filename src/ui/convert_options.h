@@ -58,7 +58,7 @@ class TfrmConvertOpt : public QDialog {
   void RunEnded();
   // Gives dest the source's modification time (even second) when "Keep file date" is on.
   void ApplyFileDate(const QString& source, const QString& dest);
-  // The start steps of "Start Convertion" without closing: the run starts afresh.
+  // The start steps of "Start Conversion" without closing: the run starts afresh.
   void StartRun();
 
   void LoadDestinationSettings();

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QUrl>
@@ -163,6 +164,21 @@ void TFileListView::keyPressEvent(QKeyEvent* event) {
   } else {
     QTreeWidget::keyPressEvent(event);
   }
+}
+
+void TFileListView::SetEmptyHint(const QString& hint) {
+  if (hint == emptyHint_) return;
+  emptyHint_ = hint;
+  viewport()->update();
+}
+
+void TFileListView::paintEvent(QPaintEvent* event) {
+  QTreeWidget::paintEvent(event);
+  if (topLevelItemCount() > 0 || emptyHint_.isEmpty()) return;
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+  const QRect area = viewport()->rect().adjusted(12, 12, -12, -12);
+  painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, emptyHint_);
 }
 
 }  // namespace sw

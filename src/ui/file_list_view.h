@@ -56,6 +56,10 @@ class TFileListView : public QTreeWidget {
   void ReadColumnWidths(const TIniFile& ini, std::string_view section);
   void WriteColumnWidths(TIniFile& ini, std::string_view section) const;
 
+  // The text painted in the middle of the list while it has no entries (how to add pictures).
+  void SetEmptyHint(const QString& hint);
+  QString EmptyHint() const { return emptyHint_; }
+
  signals:
   void filesDropped(const QStringList& names);
   void deleteRequested();
@@ -64,6 +68,10 @@ class TFileListView : public QTreeWidget {
   // Drops arrive at the viewport; they are taken there before the item view's own handling.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString emptyHint_;
 };
 
 }  // namespace sw

@@ -66,13 +66,14 @@ int main(int argc, char** argv) {
   for (const int size : {16, 32, 64, 256}) icon.addPixmap(QPixmap::fromImage(sw::MakeIcon(size)));
   sw::TApplication::setWindowIcon(icon);
   sw::TfrmAbout splash;  // stays, hidden, until the program ends
-  splash.ShowAsSplash();
+  splash.ShowAsSplash();  // until the main window is on the screen
   // Qt decodes the command line as text; file names are bytes, so the window gets them as
   // they were typed.
   QStringList commandLine;
   for (int i = 0; i < argc; ++i) commandLine << sw::FileNameFromBytes(argv[i]);
   auto form = std::make_unique<sw::TForm1>(commandLine);
   sw::CloseOnTermination(form.get());
+  splash.HideWhenShown(*form);
   form->show();
   const int status = app.exec();
   form.reset();  // the exit sequence saves the settings

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -98,12 +101,14 @@ class TClickLabel : public QLabel {
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
   setObjectName("Form1");
-  setWindowTitle("Morvane Quillon");
+  setWindowTitle(kProgramName);
   resize(845, 634);
   SetApplicationOwned(this);
+  OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   CreateLanguageComponents();
   // The resource window comes first: it decides which settings file is in force.
   frmRessource_ = new TfrmRessource(this, arguments);
+  UpdateWindowTitle();
   CreateControls();
   ConnectHandlers();
   lng->Loaded();
@@ -113,6 +118,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   preview_.reset();  // no preview ends into a window that is going
+  // The list empties as its window goes; the actions may be gone by then.
+  disconnect(lvFiles->model(), nullptr, this, nullptr);
   // Exit sequence: own settings, the language, and the resource window last of all.
   RunGuarded([this] { SaveMainSettings(); });
   if (frmSettingBrowser_ != nullptr) frmSettingBrowser_->Undock();
@@ -142,6 +149,7 @@ void TForm1::FormCreate() {
   frmSettingBrowser_->DockInto(tsSettings);
   frmSettingBrowser_->OnSaveSettings = [this] { SaveAllSettings(); };
   frmSettingBrowser_->OnLoadSettings = [this] { LoadAllSettings(); };
+  frmSettingBrowser_->OnSettingChanged = [this] { UpdateWindowTitle(); };
   connect(pcList, &QTabWidget::currentChanged, this, [this] {
     if (pcList->currentWidget() == tsSettings) frmSettingBrowser_->RefreshList();
   });
@@ -149,7 +157,34 @@ void TForm1::FormCreate() {
   pcList->setCurrentWidget(tsFiles);
   UpdateOptionFields();
   LoadMainSettings();
+  // "Convert All..." waits for the first file.
+  QAbstractItemModel* files = lvFiles->model();
+  connect(files, &QAbstractItemModel::rowsInserted, this, [this] { UpdateConvertAllAction(); });
+  connect(files, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateConvertAllAction(); });
+  connect(files, &QAbstractItemModel::modelReset, this, [this] { UpdateConvertAllAction(); });
+  UpdateConvertAllAction();
+  ShowEmptyListHint();
   qApp->installEventFilter(this);  // Escape anywhere in the window, before its controls
+}
+
+void TForm1::UpdateWindowTitle() {
+  setWindowTitle(QString("%1 \u2013 %2").arg(kProgramName, DisplayFileName(frmRessource_->SettingName)));
+}
+
+void TForm1::UpdateConvertAllAction() {
+  // A run keeps the action off until it ends (and the list cannot change meanwhile).
+  if (!batchRunning_) acConvertAll->setEnabled(lvFiles->topLevelItemCount() > 0);
+}
+
+void TForm1::ShowEmptyListHint() {
+  // The buttons by the names the language gives them, without the dots of a menu entry.
+  const auto caption = [](const QAction* action) {
+    QString text = action->text();
+    while (text.endsWith('.') || text.endsWith(QChar(0x2026))) text.chop(1);
+    return text;
+  };
+  lvFiles->SetEmptyHint(labEmptyList->text().replace("\r\n", "\n").replace("%1", caption(acAddFiles))
+                            .replace("%2", caption(acAddFolder)));
 }
 
 void TForm1::CreateControls() {
@@ -237,6 +272,8 @@ void TForm1::CreateControls() {
   lbRunTexts = Named(new QListWidget(this), "lbRunTexts");
   lbRunTexts->addItems(TRunTexts::EnglishLines());
   lbRunTexts->hide();
+  labEmptyList = Named(new QLabel(kEmptyListHint, this), "labEmptyList");
+  labEmptyList->hide();
   Button1 = Named(new QPushButton("Sprache 'english' speichern", this), "Button1");
   Button1->hide();
 }
@@ -593,6 +630,9 @@ void TForm1::SetMainSettings(const MainSettings& s) {
 
 void TForm1::SaveAllSettings() {
   SaveMainSettings();
+  // The language too: a file made in the settings browser is whole before the program ends.
+  Options.Language = lngSync->Language();
+  Options.Save(frmRessource_->GetSettingsFileName().toStdString());
   frmFrameOpt_->SaveSettings();
   frmTextOpt_->SaveSettings();
 }

@@ -26,6 +26,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
+class QUrl;
 
 namespace sw {
 
@@ -42,11 +43,18 @@ class TfrmFrameOpt;
 class TfrmConvertOpt;
 class TfrmMsgBox;
 class TfrmRessource;
+class TfrmRunSummary;
 class TfrmTextOpt;
 class TfrmSettingBrowser;
 
 // A list entry's folder below the folder it was added with ("" for files added one by one).
 inline constexpr int kSubFolderRole = Qt::UserRole + 1;
+
+// The program's name, first in the main window's title.
+inline constexpr char kProgramName[] = "Shrinkwell";
+// The empty file list's hint, %1 and %2 for the captions of "Add Files..." and "Add Folder...".
+inline constexpr char kEmptyListHint[] =
+    "Add pictures with \u201c%1\u201d or \u201c%2\u201d,\nor drop files and folders here.";
 
 // Posted by the main window to itself after it has been shown.
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
@@ -108,6 +116,12 @@ class TForm1 : public QMainWindow {
   void SetMainSettings(const MainSettings& settings);
   void SaveAllSettings();
   void LoadAllSettings();
+  // "Shrinkwell – <settings file in force>".
+  void UpdateWindowTitle();
+  // "Convert All..." is there while the list holds a file and no run goes.
+  void UpdateConvertAllAction();
+  // The empty list's hint in the language in force (labEmptyList with the buttons' captions).
+  void ShowEmptyListHint();
 
   // The job's settings as the windows show them.
   JobSettings ReadJobSettings() const;
@@ -127,9 +141,12 @@ class TForm1 : public QMainWindow {
 
   // The batch run: converts every listed file into the destination the options give.
   void ConvertAll(TfrmConvertOpt& options);
-  // Shows the final message of an interactive run (caption, text); the information box when
-  // empty. Tests set it to read the message.
-  std::function<void(const QString& caption, const QString& text)> ShowInformation;
+  // Shows the final message of an interactive run, built but not shown; empty: shown modally.
+  // Tests set it to read the message.
+  std::function<void(TfrmRunSummary& box)> ShowRunSummary;
+  // Opens a folder with the desktop's file manager ("Open Folder" of the final message);
+  // QDesktopServices::openUrl, tests replace it.
+  std::function<bool(const QUrl&)> OpenUrl;
   bool BatchRunning() const { return batchRunning_; }
   // The run's texts as the language in force gives them (lbRunTexts).
   TRunTexts RunTexts() const;
@@ -199,6 +216,7 @@ class TForm1 : public QMainWindow {
   QListWidget* ListBox1;
   TRunProgress* pnlRun;     // progress and Cancel while a run goes
   QListWidget* lbRunTexts;  // hidden: the run's texts, for language files (TRunTexts)
+  QLabel* labEmptyList;     // hidden: the empty list's hint (kEmptyListHint), for language files
   QPushButton* Button1;
   TMultilanguage* lng;
   TMultilanguageSync* lngSync;

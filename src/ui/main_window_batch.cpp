@@ -1,5 +1,5 @@
 // The batch run of the main window: "Convert All..." converts every listed file into its
-// destination.
+// destination, and the final message counts how the files ended (TfrmRunSummary).
 
 #include <QAction>
 #include <QSplitter>
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
-#include <QMessageBox>
 #include <QTreeWidgetItem>
 
 #include "app/application.h"
@@ -28,6 +27,7 @@
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
 #include "ui/run_progress.h"
+#include "ui/run_summary.h"
 #include "ui/wait_cursor.h"
 
 namespace sw {
@@ -210,18 +210,30 @@ void TForm1::ConvertAll(TfrmConvertOpt& options) {
     QTimer::singleShot(0, this, &QWidget::close);
     return;
   }
-  const MessageTexts& messages = frmRessource_->Texts;
-  QString text = QString(AbortRequested ? messages.aborted : messages.finished)
-                     .replace("%1%", QString::number(batchConverted_));
-  const QString failed = FailedList(listener.results, texts);
-  if (!failed.isEmpty()) text += "\r\n\r\n" + failed;
+  // Where the files went: the folder holding every written file, else where they would go.
+  QStringList written;
+  for (const BatchFileResult& result : listener.results) {
+    if (result.status == BatchFileResult::Status::Converted && !result.destination.isEmpty()) {
+      written << result.destination;
+    }
+  }
+  QString folder = CommonFolder(written);
+  if (folder.isEmpty() && !files.isEmpty()) {
+    try {
+      folder = DestinationFolder(options.Options(), files.first());
+    } catch (const std::exception&) {
+      // No folder to open.
+    }
+  }
+  const TRunSummary summary =
+      MakeRunSummary(listener.results, texts, frmRessource_->Texts, AbortRequested, folder);
+  TfrmRunSummary box(summary, texts, this);
+  box.OpenUrl = OpenUrl;
   // The bar stays at its end while the message is read.
-  if (ShowInformation) {
-    ShowInformation(messages.convertAll, text);
-  } else if (failed.isEmpty()) {
-    QMessageBox::information(this, messages.convertAll, DisplayFileName(text));
+  if (ShowRunSummary) {
+    ShowRunSummary(box);
   } else {
-    QMessageBox::warning(this, messages.convertAll, DisplayFileName(text));
+    box.exec();
   }
 }
 

@@ -60,7 +60,10 @@ const QStringList kEnglishScript = {
     "pbZoom100.Caption = '100 %'",
     "lbRunTexts.Items = 'Result\\n%1 of %2\\nabout %1 s left\\nabout %1 min left\\n"
     "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"
-    "and %1 more\\nkept\\n'",
+    "and %1 more\\nkept\\n%1 over the limit\\n%1 skipped\\n%1 failed\\nOpen Folder\\nDetails\\n"
+    "Copy\\n'",
+    "labEmptyList.Caption = 'Add pictures with \u201c%1\u201d or \u201c%2\u201d,\\nor drop files and "
+    "folders here.'",
 };
 
 }  // namespace
@@ -84,6 +87,7 @@ void TForm1::lngTranslate() {
   lvFiles->headerItem()->setText(kResultColumn, RunTexts().resultColumn);
   ShowMetadataChoice();  // a translation fills the list anew
   ShowQualityCaption();  // the translation wrote the JPEG caption
+  ShowEmptyListHint();
 }
 
 void TForm1::FillLanguageMenu() {

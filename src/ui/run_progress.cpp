@@ -17,7 +17,9 @@ QString TRunTexts::*const kFields[] = {
     &TRunTexts::resultColumn, &TRunTexts::count,     &TRunTexts::secondsLeft,
     &TRunTexts::minutesLeft,  &TRunTexts::stopping,  &TRunTexts::skipped,
     &TRunTexts::failed,       &TRunTexts::overLimit, &TRunTexts::more,
-    &TRunTexts::kept,
+    &TRunTexts::kept,         &TRunTexts::summaryOverLimit, &TRunTexts::summarySkipped,
+    &TRunTexts::summaryFailed, &TRunTexts::openFolder, &TRunTexts::details,
+    &TRunTexts::copy,
 };
 
 // The placeholders "%1", "%2", ... a text holds.

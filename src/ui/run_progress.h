@@ -28,6 +28,13 @@ struct TRunTexts {
   QString overLimit = "over the limit";
   QString more = "and %1 more";
   QString kept = "kept";  // a file that fitted, written as it was
+  // The final message's counts beside "converted", and its buttons.
+  QString summaryOverLimit = "%1 over the limit";
+  QString summarySkipped = "%1 skipped";
+  QString summaryFailed = "%1 failed";
+  QString openFolder = "Open Folder";
+  QString details = "Details";
+  QString copy = "Copy";
 
   static QStringList EnglishLines();
   // The texts from the list's lines. A line that is missing or empty, or that lacks a

@@ -194,12 +194,16 @@ void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool select
 void TfrmSettingBrowser::SwitchTo(const QString& settingName) {
   // A name that is a link to a file elsewhere would have every later write go there.
   const std::string folder = FileNameBytes(ressource_.GetSettingsFolder());
+  const QString before = ressource_.SettingName;
   if (InsideSettingsFolder(folder, FileNameBytes(settingName))) {
     ressource_.SettingName = settingName;
-    return;
+  } else {
+    ReportError(FileNameFromBytes(OutsideSettingsFolderNote(folder, FileNameBytes(settingName))));
+    ressource_.SettingName = kMasterSettingsName;
   }
-  ReportError(FileNameFromBytes(OutsideSettingsFolderNote(folder, FileNameBytes(settingName))));
-  ressource_.SettingName = kMasterSettingsName;
+  // A restart comes back to this file, also when the program does not end normally.
+  RunGuarded([this] { ressource_.RecordSettingName(); });
+  if (ressource_.SettingName != before && OnSettingChanged) OnSettingChanged();
 }
 
 void TfrmSettingBrowser::pbSaveSettingClick() {

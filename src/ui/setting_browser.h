@@ -44,6 +44,7 @@ class TfrmSettingBrowser : public QWidget {
   bool Updating = false;
   std::function<void()> OnSaveSettings;  // before a switch, and after adding a setting
   std::function<void()> OnLoadSettings;  // after a switch
+  std::function<void()> OnSettingChanged;  // the settings file in force is another one now
   // SaveDialog1: the file dialog by default; tests put their answer here.
   TSaveDialog SaveDialog1;
 
@@ -59,6 +60,7 @@ class TfrmSettingBrowser : public QWidget {
   void SelectionChanged(const QItemSelection& selected);
   // Makes settingName (relative to the settings folder) the file in force, unless it lies
   // outside that folder once links are resolved: that is said, and Shrinkwell.ini is used.
+  // The master settings file records the choice at once.
   void SwitchTo(const QString& settingName);
 
   bool refreshQueued_ = false;

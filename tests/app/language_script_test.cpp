@@ -14,7 +14,7 @@ TEST(LanguageScriptTest, ParseAssignment) {
   const Case cases[] = {
       {"labX.Caption = ' x '", "labX.Caption", " x "},
       {"  labX.Caption =   x   ", "labX.Caption", "x"},
-      {"Str3 = 'Finished\\n%1% Files(s) converted'", "Str3", "Finished\r\n%1% Files(s) converted"},
+      {"Str3 = 'Finished\\n%1% File(s) converted'", "Str3", "Finished\r\n%1% File(s) converted"},
       {"a = 'one\\Ntwo'", "a", "one\\Ntwo"},
       {"a = 'it's'", "a", "it's"},
       {"a = 'open", "a", "'open"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,28 @@ TEST(About, SplashHidesItselfAfterItsTimer) {
   about.Timer1->start(1);  // fire now rather than in three seconds
   EXPECT_TRUE(QTest::qWaitFor([&] { return !about.isVisible(); }, 2000));
   EXPECT_FALSE(about.Timer1->isActive());
+}
+
+// The start-up picture ends once the window it waits for has been painted, long before its
+// own timer; a window that is on the screen already ends it at once.
+TEST(About, SplashEndsWhenTheWindowIsShown) {
+  for (const bool shownBefore : {false, true}) {
+    SCOPED_TRACE(shownBefore);
+    TfrmAbout splash;
+    QWidget window;
+    window.resize(200, 100);
+    if (shownBefore) window.show();
+    splash.ShowAsSplash();
+    splash.Timer1->start(600000);  // the timer plays no part here
+    splash.HideWhenShown(window);
+    if (!shownBefore) {
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(splash.isVisible());  // the window is not there yet
+      window.show();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !splash.isVisible(); }, 5000));
+    EXPECT_FALSE(splash.Timer1->isActive());
+  }
 }
 
 TEST(About, WindowWithoutVersionDataShowsEmptyVersion) {

@@ -2,7 +2,12 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QUrl>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QSplitter>
@@ -24,7 +29,9 @@
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
 #include "ui/msg_box.h"
+#include "ui/numeric_edit.h"
 #include "ui/run_progress.h"
+#include "ui/run_summary.h"
 #include "app/size_text.h"
 
 namespace sw {
@@ -55,8 +62,9 @@ class BatchRunTest : public ::testing::Test {
     form->show();
     QCoreApplication::processEvents();
     form->AddFiles(list);
-    form->ShowInformation = [this](const QString& caption, const QString& text) {
-      messages << caption + "|" + text;
+    form->ShowRunSummary = [this](TfrmRunSummary& box) {
+      messages << box.windowTitle() + "|" + box.Summary().text;
+      summaries << box.Summary();
     };
   }
 
@@ -84,12 +92,13 @@ class BatchRunTest : public ::testing::Test {
   test::TempFolder folder;
   std::unique_ptr<TForm1> form;
   QStringList messages;
+  QList<TRunSummary> summaries;  // of the final messages
 };
 
 TEST_F(BatchRunTest, ThreeFilesGiveThreeOutputs) {
   StartWith(3);
   Start();
-  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n3 Files(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n3 File(s) converted"}));
   for (const char* name : {"comp_a.jpg", "comp_b.jpg", "comp_c.jpg"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(Exists(name));
@@ -102,12 +111,86 @@ TEST_F(BatchRunTest, ThreeFilesGiveThreeOutputs) {
   }
   EXPECT_FALSE(std::filesystem::exists("##TMPCompress##.JPG"));
   EXPECT_TRUE(form->acConvertAll->isEnabled());
+  ASSERT_EQ(summaries.size(), 1);
+  EXPECT_FALSE(summaries[0].warning);  // the information icon: all converted
+  EXPECT_EQ(summaries[0].folder, QString::fromStdString(folder.File("pics")));
 }
 
+// "Convert All..." waits for a file: off while the list is empty, on once a file is added,
+// off again when the last one is deleted. A run of an empty list (called directly) finishes
+// at once.
 TEST_F(BatchRunTest, EmptyListFinishesAtOnce) {
   StartWith(0);
+  EXPECT_FALSE(form->acConvertAll->isEnabled());
+  form->acConvertAll->trigger();  // nothing opens
+  EXPECT_EQ(form->findChild<TfrmConvertOpt*>(), nullptr);
+  EXPECT_TRUE(messages.isEmpty());
+  {
+    TfrmConvertOpt options(form.get(), form->MsgBox(), form->Ressource());
+    form->ConvertAll(options);
+  }
+  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n0 File(s) converted"}));
+  ASSERT_EQ(summaries.size(), 1);
+  EXPECT_FALSE(summaries[0].warning);
+
+  test::WritePicture(folder.File("pics/a.jpg"), test::WavePicture(64, 48));
+  form->AddFiles({Pics("a.jpg")});
+  EXPECT_TRUE(form->acConvertAll->isEnabled());
+  form->lvFiles->topLevelItem(0)->setSelected(true);
+  QTest::keyClick(form->lvFiles, Qt::Key_Delete);
+  ASSERT_EQ(form->lvFiles->topLevelItemCount(), 0);
+  EXPECT_FALSE(form->acConvertAll->isEnabled());
+}
+
+// A run with a file over the limit, one converted and one damaged: the final message counts
+// each, with the warning icon; "Details" lists every file and copies the list; "Open
+// Folder" hands the destination folder to the desktop as a file URL.
+TEST_F(BatchRunTest, FinalMessageCountsOverLimitAndFailedFilesWithAWarning) {
+  StartWith(3);
+  test::WritePicture(folder.File("pics/a.jpg"), test::WavePicture(1200, 900, 5));
+  folder.Write("pics/c.bmp", "BM" + std::string(300, 'Z'));
+  form->cbReduce->click();
+  form->dfSizeKB->SetValue(2);  // the photo misses it at the lowest quality; b.png fits
+  QList<QUrl> opened;
+  form->OpenUrl = [&opened](const QUrl& url) {
+    opened << url;
+    return true;
+  };
+  QString copied;
+  form->ShowRunSummary = [this, &copied](TfrmRunSummary& box) {
+    summaries << box.Summary();
+    EXPECT_TRUE(box.IsWarning());
+    EXPECT_FALSE(box.memDetails->isVisible());
+    box.show();
+    QTest::mouseClick(box.pbDetails, Qt::LeftButton);
+    EXPECT_TRUE(box.memDetails->isVisible());
+    QTest::mouseClick(box.pbCopy, Qt::LeftButton);
+    copied = QApplication::clipboard()->text();
+    QTest::mouseClick(box.pbOpenFolder, Qt::LeftButton);
+    QTest::mouseClick(box.pbOk, Qt::LeftButton);
+  };
   Start();
-  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n0 Files(s) converted"}));
+  ASSERT_EQ(summaries.size(), 1);
+  const TRunSummary& summary = summaries[0];
+  EXPECT_EQ(summary.counts.converted, 1);
+  EXPECT_EQ(summary.counts.overLimit, 1);
+  EXPECT_EQ(summary.counts.skipped, 0);
+  EXPECT_EQ(summary.counts.failed, 1);
+  EXPECT_TRUE(summary.warning);
+  EXPECT_TRUE(summary.text.startsWith(
+      "Finished\r\n1 File(s) converted\r\n1 over the limit\r\n1 failed\r\n\r\n\"" +
+      Pics("c.bmp") + "\": "))
+      << summary.text.toStdString();
+  const QStringList details = summary.details.split('\n');
+  ASSERT_EQ(details.size(), 3) << summary.details.toStdString();
+  EXPECT_TRUE(details[0].startsWith(Pics("a.jpg") + ": ")) << details[0].toStdString();
+  EXPECT_TRUE(details[0].contains("(over the limit) -> " + Pics("comp_a.jpg")))
+      << details[0].toStdString();
+  EXPECT_TRUE(details[1].startsWith(Pics("b.png") + ": ")) << details[1].toStdString();
+  EXPECT_TRUE(details[1].endsWith(" -> " + Pics("comp_b.jpg"))) << details[1].toStdString();
+  EXPECT_TRUE(details[2].startsWith(Pics("c.bmp") + ": failed: ")) << details[2].toStdString();
+  EXPECT_EQ(copied, summary.details);
+  EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(folder.File("pics")))}));
 }
 
 TEST_F(BatchRunTest, EscapeDuringTheSecondOfFiveStopsAfterIt) {
@@ -122,7 +205,7 @@ TEST_F(BatchRunTest, EscapeDuringTheSecondOfFiveStopsAfterIt) {
                      }
                    });
   Start();
-  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 Files(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 File(s) converted"}));
   EXPECT_TRUE(Exists("comp_a.jpg"));
   EXPECT_TRUE(Exists("comp_b.jpg"));
   EXPECT_FALSE(Exists("comp_c.jpg"));
@@ -135,8 +218,8 @@ TEST_F(BatchRunTest, ProgressAndResultColumnAfterARunWithADamagedFile) {
   StartWith(3);
   folder.Write("pics/b.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'Z'));
   QString barAtMessage;
-  form->ShowInformation = [this, &barAtMessage](const QString& caption, const QString& text) {
-    messages << caption + "|" + text;
+  form->ShowRunSummary = [this, &barAtMessage](TfrmRunSummary& box) {
+    messages << box.windowTitle() + "|" + box.Summary().text;
     const QProgressBar* bar = form->pnlRun->pbRun;
     barAtMessage = QString("%1 %2/%3 %4").arg(form->pnlRun->isVisible()).arg(bar->value())
                        .arg(bar->maximum()).arg(form->pnlRun->labRunProgress->text());
@@ -145,7 +228,7 @@ TEST_F(BatchRunTest, ProgressAndResultColumnAfterARunWithADamagedFile) {
   EXPECT_EQ(barAtMessage, "1 3/3 3 of 3");
   EXPECT_FALSE(form->pnlRun->isVisible());  // gone once the message is read
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 Files(s) converted\r\n\r\n\"" +
+  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 File(s) converted\r\n1 failed\r\n\r\n\"" +
                                      Pics("b.png") + "\": "))
       << messages[0].toStdString();
 
@@ -216,7 +299,7 @@ TEST_F(BatchRunTest, CancelDuringTheSecondOfFiveStopsAfterIt) {
                      }
                    });
   Start();
-  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 Files(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 File(s) converted"}));
   EXPECT_TRUE(Exists("comp_b.jpg"));
   EXPECT_FALSE(Exists("comp_c.jpg"));
   EXPECT_TRUE(form->lvFiles->topLevelItem(2)->text(kResultColumn).isEmpty());
@@ -267,7 +350,7 @@ TEST_F(BatchRunTest, ReadOnlyDestinationAnsweredYesIsNotCounted) {
   EXPECT_EQ(asked, 1);
   // The final message names the file that could not be written.
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 Files(s) converted\r\n\r\n\"" +
+  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 File(s) converted\r\n1 failed\r\n\r\n\"" +
                                      Pics("comp_b.jpg") + "\": cannot be written: "))
       << messages[0].toStdString();
   EXPECT_EQ(folder.Read("pics/comp_b.jpg"), "old");
@@ -295,7 +378,7 @@ TEST_F(BatchRunTest, SameNamesInOneRunAndTheNumberChoice) {
   };
   Start();  // "ask", as stored settings without the choice are
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 Files(s) converted");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 File(s) converted");
   EXPECT_EQ(widthOf("comp_a.jpg"), 64);
   EXPECT_EQ(widthOf("comp_a (2).jpg"), 40);
   EXPECT_EQ(widthOf("comp_b.jpg"), 72);
@@ -306,7 +389,7 @@ TEST_F(BatchRunTest, SameNamesInOneRunAndTheNumberChoice) {
     QTest::mouseClick(o.pbStart, Qt::LeftButton);
   });
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 Files(s) converted");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 File(s) converted");
   EXPECT_EQ(widthOf("comp_a (3).jpg"), 64);
   EXPECT_EQ(widthOf("comp_b (2).jpg"), 72);
   EXPECT_EQ(widthOf("comp_a (4).jpg"), 40);
@@ -323,7 +406,7 @@ TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {
   });
   EXPECT_TRUE(Exists("web/a.jpg"));
   EXPECT_TRUE(Exists("web/b.jpg"));
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n2 Files(s) converted");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n2 File(s) converted");
 
   // With neither prefix nor suffix a.jpg would land on itself: skipped, not counted.
   const std::string before = folder.Read("pics/a.jpg");
@@ -332,7 +415,7 @@ TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {
     o.dfPrefix->setText("");
     QTest::mouseClick(o.pbStart, Qt::LeftButton);
   });
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n1 Files(s) converted");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n1 File(s) converted\r\n1 skipped");
   EXPECT_EQ(folder.Read("pics/a.jpg"), before);
   EXPECT_TRUE(Exists("b.jpg"));
 }

@@ -70,7 +70,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
     EXPECT_TRUE(text == " x " || text == "KB" || text == "..." || text == "0" ||
                 text == "Version:" || text == "-" || text == "+" || text == "100 %" || text.startsWith("\u2212") ||
                 text == "Position" || text == "Text" || text == "Name" || text == "frmMsgBox" ||
-                text == "memMsg")
+                text == "memMsg" || german[i] == "Details")  // the same word in German
         << "unchanged: " << german[i].toStdString();
   }
 }

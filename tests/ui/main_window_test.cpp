@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include "ui/file_list_view.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"
+#include "ui/option_settings.h"
 #include "ui/preview_runner.h"
 #include "ui/picture_filter.h"
 
@@ -102,6 +106,70 @@ TEST_F(MainWindow, AddsDropsAndDeletesFiles) {
   QTest::keyClick(f.lvFiles, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(f.lvFiles, Qt::Key_Backspace);
   EXPECT_TRUE(f.Files().isEmpty());
+}
+
+// A first start: the program's name with the settings file in the title, and an empty list
+// that says how to add pictures, in the language in force, until it holds a file.
+TEST_F(MainWindow, FirstStartTitleAndEmptyListHint) {
+  TForm1& f = Start();  // German, the default
+  EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Shrinkwell \u2013 Shrinkwell.ini"));
+  EXPECT_EQ(f.lvFiles->EmptyHint(),
+            QString::fromUtf8("Bilder mit \u201eDateien hinzuf\u00fcgen\u201c oder \u201eOrdner "
+                              "hinzuf\u00fcgen\u201c hinzuf\u00fcgen\noder Dateien und Ordner "
+                              "hierher ziehen."));
+  f.SelectLanguage("english");
+  EXPECT_EQ(f.lvFiles->EmptyHint(),
+            QString::fromUtf8("Add pictures with \u201cAdd Files\u201d or \u201cAdd Folder\u201d,\n"
+                              "or drop files and folders here."));
+  // Painted while the list is empty, and only then.
+  const auto painted = [&f] { return f.lvFiles->viewport()->grab().toImage(); };
+  const QString hint = f.lvFiles->EmptyHint();
+  const QImage withHint = painted();
+  f.lvFiles->SetEmptyHint(QString());
+  EXPECT_NE(painted(), withHint);
+  f.lvFiles->SetEmptyHint(hint);
+  f.AddFiles({Path("a.jpg")});
+  const QImage listed = painted();
+  f.lvFiles->SetEmptyHint(QString());
+  EXPECT_EQ(painted(), listed);
+}
+
+TEST(WindowBounds, FitToScreen) {
+  const QRect screen(0, 0, 1280, 720);  // a 2560 x 1440 screen at twice the scale
+  const QSize frame(0, 30);
+  struct Case {
+    const char* name;
+    QRect saved;
+    QRect fitted;
+  };
+  const Case cases[] = {
+      {"fits", {100, 50, 845, 634}, {100, 50, 845, 634}},
+      {"too large", {0, 0, 1900, 1100}, {0, 0, 1280, 690}},
+      {"too large, placed past the middle", {600, 400, 1900, 1100}, {0, 0, 1280, 690}},
+      {"right and bottom edges off the screen", {1000, 600, 800, 600}, {480, 90, 800, 600}},
+      {"left and top off the screen", {-300, -50, 800, 600}, {0, 0, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FitToScreen(c.saved, frame, screen), c.fitted);
+  }
+  // A second screen right of the first.
+  EXPECT_EQ(FitToScreen({1500, 100, 3000, 900}, frame, {1280, 0, 1920, 1080}),
+            QRect(1280, 100, 1920, 900));
+}
+
+// A geometry saved on a larger screen (or at a smaller scaling) comes back fitted to the
+// screen: the status bar and "Switch Language" stay on it.
+TEST_F(MainWindow, SavedGeometryLargerThanTheScreenIsFitted) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  folder.Write("Shrinkwell.ini", "[MainFormPos]\nWidth=" + std::to_string(available.width() * 2) +
+                                     "\nHeight=" + std::to_string(available.height() * 2) +
+                                     "\nLeft=40\nTop=30\n");
+  TForm1& f = Start();
+  EXPECT_LE(f.width(), available.width());
+  EXPECT_LE(f.height(), available.height());
+  EXPECT_TRUE(available.contains(QRect(f.pos(), f.size()))) << f.x() << "," << f.y();
+  EXPECT_TRUE(available.contains(f.pbSwitchLng->mapToGlobal(f.pbSwitchLng->rect().bottomRight())));
 }
 
 TEST_F(MainWindow, ClickPreviewsWithSizeSearch) {
@@ -200,7 +268,7 @@ TEST_F(MainWindow, SettingsRoundTrip) {
     f.InternalJpeg = true;
     EXPECT_EQ(f.cmbFormat->currentText(), "JPEG");
     f.cmbFormat->setCurrentText("WebP");
-    f.resize(900, 700);
+    f.resize(760, 540);  // within the test screen (800 x 600), so kept as it is
     form.reset();
   }
   const TIniFile ini(folder.File("Shrinkwell.ini"));
@@ -213,7 +281,7 @@ TEST_F(MainWindow, SettingsRoundTrip) {
                        {"Main", "ResizeHeight", 600}, {"Main", "Sharpen", 150},
                        {"Main", "Reduce", 1}, {"Main", "ReduceToKB", 250}, {"Main", "Frame", 1},
                        {"Main", "Text", 1}, {"Main", "Exif", 0}, {"Main", "InternalJPG", 1},
-                       {"MainFormPos", "Width", 900}, {"MainFormPos", "Height", 700}}) {
+                       {"MainFormPos", "Width", 760}, {"MainFormPos", "Height", 540}}) {
     SCOPED_TRACE(k.key);
     EXPECT_EQ(ini.ReadInteger(k.section, k.key, -1), k.value);
   }
@@ -236,7 +304,7 @@ TEST_F(MainWindow, SettingsRoundTrip) {
   EXPECT_TRUE(again.cbText->isChecked());
   EXPECT_FALSE(again.cbExif->isChecked());
   EXPECT_TRUE(again.InternalJpeg);
-  EXPECT_EQ(again.size(), QSize(900, 700));
+  EXPECT_EQ(again.size(), QSize(760, 540));
   EXPECT_EQ(again.dfJPGQual->AsInteger(), 90);  // never stored
 }
 

@@ -91,7 +91,7 @@ TEST(RunProgress, ResultTextsAndFailedList) {
   kept.quality = 0;
   EXPECT_EQ(ResultText(kept, english, "KB"), "2.00 KB, kept, 800 x 600");
   QStringList german = TRunTexts::EnglishLines();
-  german.last() = "unverändert";
+  german[static_cast<int>(german.indexOf("kept"))] = "unverändert";
   EXPECT_EQ(ResultText(kept, TRunTexts::FromLines(german), "KB"), "2.00 KB, unverändert, 800 x 600");
 
   QList<BatchFileResult> results{done};

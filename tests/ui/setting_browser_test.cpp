@@ -173,6 +173,50 @@ TEST_F(SettingBrowserTest, SelectingSavesIntoTheOldFileAndLoadsTheNewOne) {
   EXPECT_TRUE(TIniFile(folder.File("b.ini")).ReadBool("Main", "Exif", true) == false);
 }
 
+// A first start without any settings file: a settings file added in the browser (and any
+// later switch) is recorded in the master settings file at once, so that the next start comes
+// back to it with its language and options; the title names the file in force.
+TEST_F(SettingBrowserTest, TheFileInForceIsRecordedWhenItChanges) {
+  ASSERT_FALSE(std::filesystem::exists(folder.File("Shrinkwell.ini")));
+  const auto master = [this] {
+    return TIniFile(folder.File("Shrinkwell.ini")).ReadString("Main", "Setting", "<none>");
+  };
+  {
+    auto form = std::make_unique<TForm1>(QStringList{"prog"});
+    form->show();
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Shrinkwell \u2013 Shrinkwell.ini"));
+    form->SelectLanguage("english");
+    form->pcList->setCurrentWidget(form->tsSettings);
+    TfrmSettingBrowser* browser = form->SettingBrowser();
+    browser->SaveDialog1 = [this](QWidget*, const QString&) {
+      return QString::fromStdString(folder.File("web.ini"));
+    };
+    form->cbResize->click();
+    form->dfWidth->SetValue(640);
+    browser->pbSaveSetting->click();
+    EXPECT_EQ(form->Ressource()->SettingName, "web.ini");
+    EXPECT_EQ(master(), "web.ini");  // before the program ends
+    EXPECT_EQ(TIniFile(folder.File("web.ini")).ReadString("Main", "Language", ""), "english");
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Shrinkwell \u2013 web.ini"));
+
+    // A switch by selection is recorded as well, and so is the way back.
+    folder.Write("mail.ini", "[Main]\nResizeWidth=321\n");
+    browser->RefreshList();
+    browser->lvSettings->setCurrentItem(Entry(browser, "mail.ini"));
+    EXPECT_EQ(master(), "mail.ini");
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Shrinkwell \u2013 mail.ini"));
+    browser->lvSettings->setCurrentItem(Entry(browser, "web.ini"));
+    EXPECT_EQ(master(), "web.ini");
+  }
+  // The next start: the file, its language and its options.
+  auto again = std::make_unique<TForm1>(QStringList{"prog"});
+  EXPECT_EQ(again->Ressource()->SettingName, "web.ini");
+  EXPECT_EQ(again->Options.Language, "english");
+  EXPECT_TRUE(again->cbResize->isChecked());
+  EXPECT_EQ(again->dfWidth->AsInteger(), 640);
+  EXPECT_EQ(again->windowTitle(), QString::fromUtf8("Shrinkwell \u2013 web.ini"));
+}
+
 TEST_F(SettingBrowserTest, SettingsInASubFolderStayThere) {
   folder.Write("sub/a.ini", "[Main]\nResizeWidth=800\n");
   folder.Write("sub/b.ini", "[Main]\nResizeWidth=321\n");
