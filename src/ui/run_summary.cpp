@@ -103,7 +103,10 @@ TfrmRunSummary::TfrmRunSummary(const TRunSummary& summary, const TRunTexts& text
   labText = new QLabel(DisplayFileName(summary.text).replace("\r\n", "\n"), this);
   labText->setObjectName("labText");
   labText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  labText->setWordWrap(false);
+  // Long reasons wrap; the details below keep one line per file.
+  labText->setWordWrap(true);
+  labText->setMinimumWidth(480);
+  labText->setMaximumWidth(640);
 
   pbOpenFolder = new QPushButton(texts.openFolder, this);
   pbOpenFolder->setObjectName("pbOpenFolder");
@@ -116,6 +119,7 @@ TfrmRunSummary::TfrmRunSummary(const TRunSummary& summary, const TRunTexts& text
   pbOk = new QPushButton("OK", this);
   pbOk->setObjectName("pbOk");
   pbOk->setDefault(true);
+  pbOk->setFocus();
   memDetails = new QPlainTextEdit(DisplayFileName(summary.details), this);
   memDetails->setObjectName("memDetails");
   memDetails->setReadOnly(true);
