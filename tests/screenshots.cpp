@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
       form.AddFiles({QString::fromStdString(broken.string())});
       form.cbResize->click();
       // A limit the large photos miss even at the lowest quality: they are written over it.
-      form.dfSizeKB->SetValue(12);
+      form.dfSizeKB->SetValue(4);
       form.PreviewSelected();
       form.WaitForPreview();
       // The window makes room for the result column itself when the run starts; the
