@@ -2,10 +2,33 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // The offscreen platform's own screen (800 x 800) is narrower than the main window's
+  // smallest width, so saved window bounds could not come back as they were; the tests get a
+  // common desktop screen instead.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string config;
+  if (platform == nullptr || std::strcmp(platform, "offscreen") == 0) {
+    config = (std::filesystem::temp_directory_path() /
+              ("shrinkwell-test-screen-" + std::to_string(getpid()) + ".json"))
+                 .string();
+    std::ofstream(config) << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1920,)"
+                             R"( "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96,)"
+                             R"( "dpr": 1}]})";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+  }
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    status = RUN_ALL_TESTS();
+  }
+  if (!config.empty()) std::filesystem::remove(config);
+  return status;
 }

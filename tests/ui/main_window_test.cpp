@@ -268,7 +268,7 @@ TEST_F(MainWindow, SettingsRoundTrip) {
     f.InternalJpeg = true;
     EXPECT_EQ(f.cmbFormat->currentText(), "JPEG");
     f.cmbFormat->setCurrentText("WebP");
-    f.resize(760, 540);  // within the test screen (800 x 600), so kept as it is
+    f.resize(900, 700);
     form.reset();
   }
   const TIniFile ini(folder.File("Shrinkwell.ini"));
@@ -281,7 +281,7 @@ TEST_F(MainWindow, SettingsRoundTrip) {
                        {"Main", "ResizeHeight", 600}, {"Main", "Sharpen", 150},
                        {"Main", "Reduce", 1}, {"Main", "ReduceToKB", 250}, {"Main", "Frame", 1},
                        {"Main", "Text", 1}, {"Main", "Exif", 0}, {"Main", "InternalJPG", 1},
-                       {"MainFormPos", "Width", 760}, {"MainFormPos", "Height", 540}}) {
+                       {"MainFormPos", "Width", 900}, {"MainFormPos", "Height", 700}}) {
     SCOPED_TRACE(k.key);
     EXPECT_EQ(ini.ReadInteger(k.section, k.key, -1), k.value);
   }
@@ -304,7 +304,7 @@ TEST_F(MainWindow, SettingsRoundTrip) {
   EXPECT_TRUE(again.cbText->isChecked());
   EXPECT_FALSE(again.cbExif->isChecked());
   EXPECT_TRUE(again.InternalJpeg);
-  EXPECT_EQ(again.size(), QSize(760, 540));
+  EXPECT_EQ(again.size(), QSize(900, 700));
   EXPECT_EQ(again.dfJPGQual->AsInteger(), 90);  // never stored
 }
 
