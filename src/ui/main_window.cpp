@@ -247,6 +247,8 @@ void TForm1::CreateControls() {
   result->addWidget(labJpgQual);
   result->addSpacing(24);
   labPictureSize = Named(new QLabel(central), "labPictureSize");
+  // The sizes take the room that is left; they never make the window wider.
+  labPictureSize->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   result->addWidget(labPictureSize);
   result->addSpacing(12);
   pbPreviewBusy = Named(new QProgressBar(central), "pbPreviewBusy");
@@ -400,7 +402,6 @@ QWidget* TForm1::CreatePreviewPanel() {
   GaugeBarZoom = Named(new QSlider(Qt::Horizontal, panel), "GaugeBarZoom");
   GaugeBarZoom->setRange(-200, 100);  // 1 % to 1000 %
   GaugeBarZoom->setValue(0);
-  GaugeBarZoom->setMinimumWidth(100);
   zoom->addStretch(2);
   zoom->addWidget(pbZoomFit);
   zoom->addWidget(pbZoom100);

@@ -476,6 +476,17 @@ TEST_F(MainWindow, PreviewOpensFittedAndKeepsTheChosenScale) {
   EXPECT_TRUE(fitted()) << f.imgv1->Scale();
 }
 
+// The window fits an 800 x 600 screen, with a preview shown: neither the zoom row nor the
+// picture's sizes make it wider.
+TEST_F(MainWindow, FitsASmallScreen) {
+  WritePhoto(folder.File("photo.jpg"), 640, 480);
+  TForm1& f = Start();
+  f.AddFiles({Path("photo.jpg")});
+  ASSERT_TRUE(f.PreviewFile(Path("photo.jpg")));
+  EXPECT_LE(f.minimumSizeHint().width(), 800);
+  EXPECT_LE(f.minimumSizeHint().height(), 600);
+}
+
 TEST_F(MainWindow, UnknownExtensionIsReported) {
   folder.Write("x.xyz", "GIF89b: no picture that any reader knows");
   TForm1& f = Start();
