@@ -202,34 +202,25 @@ Photo Measure(const std::string& photo, int box, const std::vector<int>& limits,
         c.ssim = Ssim(Decoded(r.bytes, format), reference);
         row.cells[OutputFormatName(format)][limitKB] = c;
       }
-      if (run.Has("cwebp")) {
-        const std::string webp = (scratch / "peer.webp").string();
-        const std::int64_t peerLimit = room.count(OutputFormat::Webp) ? room[OutputFormat::Webp] : limit;
-        Cell w = PeerWebp(png, peerLimit, webp);
-        times["cwebp"].push_back(w.seconds);
+      // A peer's way, given the room our file of that format leaves for the picture.
+      const auto peer = [&](const char* column, OutputFormat format, const char* file,
+                            Cell (*encode)(const std::string&, std::int64_t, const std::string&)) {
+        if (!run.Has(column)) return;
+        const std::string out = (scratch / file).string();
+        const std::int64_t peerLimit = room.count(format) ? room[format] : limit;
+        Cell c = encode(png, peerLimit, out);
+        times[column].push_back(c.seconds);
         if (round == 0) {
-          const auto webpBytes = ReadAll(webp);
-          w.bytes = static_cast<std::int64_t>(webpBytes.size());
-          w.over = w.bytes > peerLimit;
-          w.ssim = Ssim(Decoded(webpBytes, OutputFormat::Webp), reference);
-          row.cells["cwebp"][limitKB] = w;
+          const auto bytes = ReadAll(out);
+          c.bytes = static_cast<std::int64_t>(bytes.size());
+          c.over = c.bytes > peerLimit;
+          c.ssim = Ssim(Decoded(bytes, format), reference);
+          row.cells[column][limitKB] = c;
         }
-        fs::remove(webp);
-      }
-      if (run.Has("avifenc")) {
-        const std::string avif = (scratch / "peer.avif").string();
-        const std::int64_t peerLimit = room.count(OutputFormat::Avif) ? room[OutputFormat::Avif] : limit;
-        Cell a = PeerAvif(png, peerLimit, avif);
-        times["avifenc"].push_back(a.seconds);
-        if (round == 0) {
-          const auto avifBytes = ReadAll(avif);
-          a.bytes = static_cast<std::int64_t>(avifBytes.size());
-          a.over = a.bytes > peerLimit;
-          a.ssim = Ssim(Decoded(avifBytes, OutputFormat::Avif), reference);
-          row.cells["avifenc"][limitKB] = a;
-        }
-        fs::remove(avif);
-      }
+        fs::remove(out);
+      };
+      peer("cwebp", OutputFormat::Webp, "peer.webp", PeerWebp);
+      peer("avifenc", OutputFormat::Avif, "peer.avif", PeerAvif);
     }
     for (const auto& [column, seconds] : times) row.cells[column][limitKB].seconds = Median(seconds);
   }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../gui_application.h"
 #include "../pipeline/formats/format_fixtures.h"
 #include "../pipeline/jpeg_fixtures.h"
 #include "../test_folder.h"
@@ -21,15 +22,7 @@ namespace {
 // Text needs a QGuiApplication; the plain suite has none of its own.
 class JobOrientation : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (qGuiApp != nullptr) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "core_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-  }
+  static void SetUpTestSuite() { test::EnsureGuiApplication(); }
 };
 
 // Mean of the channel differences over the whole picture, 0 to 255.

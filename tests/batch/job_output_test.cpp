@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "../gui_application.h"
 #include "../pipeline/colour_fixtures.h"
 #include "../pipeline/jpeg_fixtures.h"
 #include "../test_folder.h"
@@ -23,15 +24,7 @@ using test::Bytes;
 // Text needs a QGuiApplication; the plain suite has none of its own.
 class JobOutput : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (qGuiApp != nullptr) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "core_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-  }
+  static void SetUpTestSuite() { test::EnsureGuiApplication(); }
 };
 
 // EXIF with Artist and a GPS IFD, and a comment.

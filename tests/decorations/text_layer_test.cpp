@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "../gui_application.h"
 #include "decorations/box_blur.h"
 
 namespace sw {
@@ -15,15 +16,7 @@ namespace {
 // Glyphs need a QGuiApplication; the plain suite has none of its own.
 class TextLayer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (qGuiApp != nullptr) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "core_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-  }
+  static void SetUpTestSuite() { test::EnsureGuiApplication(); }
 
   // A layer over a w x h picture, as the text window sets it up.
   static TDFLayerText Layer(int w, int h, const QString& text) {
