@@ -18,7 +18,8 @@
 # one line is printed and added to <corpus>/stats.tsv: CPU seconds, executions, coverage
 # (libFuzzer's cov and ft) and findings. Findings land in fuzz/findings/<name>/: fix the
 # reader, then add the input to tests/data/regress/<name>/ with a line in its README.
-# Run it under `nice -n 19` to let it use only idle CPU.
+# Run it under `nice -n 19` to let it use only idle CPU; two runs at once share the corpus
+# (each keeps its own log).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -83,7 +84,7 @@ mkdir -p "$root"
 status=0
 run_one() {
   local name="$1" time="$2"
-  local corpus="$root/$name" findings="fuzz/findings/$name" log="$root/$name.log"
+  local corpus="$root/$name" findings="fuzz/findings/$name" log="$root/$name.$$.log"
   mkdir -p "$corpus" "$findings"
   local before after seeds=() stamp="$root/.$name.start"
   # Slow units are reported by wall time, which a niced run on a busy machine stretches:
