@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/error.h"
+#include "pipeline/formats/heif_parts.h"
 #include "pipeline/formats/picture_header.h"
 #include "pipeline/formats/reader_support.h"
 
@@ -36,135 +37,6 @@ struct ImageDeleter {
 struct OptionsDeleter {
   void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
-
-// The boxes of a file (ISO base media format) from one level, as (type, body) pairs.
-struct TBox {
-  std::uint32_t type;
-  std::size_t body;  // offset of the body in the file
-  std::size_t size;  // bytes of the body
-};
-
-constexpr std::uint32_t FourCC(const char (&s)[5]) {
-  return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
-         std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint8_t(s[3]);
-}
-
-std::uint64_t UnsignedBE(TByteReader& in, unsigned bytes) {
-  std::uint64_t value = 0;
-  for (unsigned i = 0; i < bytes; ++i) value = value << 8 | in.U8();
-  return value;
-}
-
-std::vector<TBox> BoxesIn(TByteReader& in, std::size_t begin, std::size_t end) {
-  std::vector<TBox> boxes;
-  in.Seek(begin);
-  while (in.Position() + 8 <= end) {
-    const std::size_t start = in.Position();
-    std::uint64_t size = in.U32BE();
-    const std::uint32_t type = in.U32BE();
-    if (size == 1) {
-      if (end - in.Position() < 8) break;
-      size = UnsignedBE(in, 8);
-    }
-    if (size == 0) size = end - start;
-    const std::size_t header = in.Position() - start;
-    // A box that does not fit ends the level, as for libheif: what came before still counts.
-    if (size < header || size > end - start) break;
-    boxes.push_back({type, in.Position(), static_cast<std::size_t>(size - header)});
-    in.Seek(start + size);
-  }
-  return boxes;
-}
-
-const TBox* Find(const std::vector<TBox>& boxes, std::uint32_t type) {
-  for (const TBox& box : boxes) {
-    if (box.type == type) return &box;
-  }
-  return nullptr;
-}
-
-// The size a grid ("grid") or overlay ("iovl") primary picture is assembled at, read from its
-// own description; nothing for a coded picture or a layout this does not follow. libheif
-// allocates that size whatever the picture's "ispe" box says.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> DerivedPictureSize(
-    const std::uint8_t* data, std::size_t size) {
-  static const std::string kName;
-  TByteReader in(data, size, kName);
-  try {
-    const std::vector<TBox> top = BoxesIn(in, 0, size);
-    const TBox* meta = Find(top, FourCC("meta"));
-    if (meta == nullptr || meta->size < 4) return std::nullopt;
-    const std::vector<TBox> boxes = BoxesIn(in, meta->body + 4, meta->body + meta->size);
-    const TBox* pitm = Find(boxes, FourCC("pitm"));
-    const TBox* iinf = Find(boxes, FourCC("iinf"));
-    const TBox* iloc = Find(boxes, FourCC("iloc"));
-    if (pitm == nullptr || iinf == nullptr || iloc == nullptr) return std::nullopt;
-
-    in.Seek(pitm->body);
-    const std::uint32_t primary = in.U8() == 0 ? (in.Skip(3), in.U16BE()) : (in.Skip(3), in.U32BE());
-
-    // The primary item's type, from its "infe" entry (versions 2 and 3 carry one).
-    in.Seek(iinf->body);
-    const unsigned iinfVersion = in.U8();
-    in.Skip(3 + (iinfVersion == 0 ? 2 : 4));
-    std::uint32_t type = 0;
-    for (const TBox& infe : BoxesIn(in, in.Position(), iinf->body + iinf->size)) {
-      if (infe.type != FourCC("infe")) continue;
-      in.Seek(infe.body);
-      const unsigned version = in.U8();
-      in.Skip(3);
-      if (version < 2) continue;
-      const std::uint32_t id = version == 2 ? in.U16BE() : in.U32BE();
-      in.Skip(2);
-      if (id == primary) type = in.U32BE();
-    }
-    if (type != FourCC("grid") && type != FourCC("iovl")) return std::nullopt;
-
-    // Where its description lies: the first extent of its "iloc" entry, in the file or in
-    // the "idat" box.
-    in.Seek(iloc->body);
-    const unsigned version = in.U8();
-    in.Skip(3);
-    const unsigned sizes = in.U8(), moreSizes = in.U8();
-    const unsigned offsetSize = sizes >> 4, lengthSize = sizes & 15;
-    const unsigned baseSize = moreSizes >> 4;
-    const unsigned indexSize = version == 1 || version == 2 ? moreSizes & 15 : 0;
-    const std::uint32_t items = version < 2 ? in.U16BE() : in.U32BE();
-    for (std::uint32_t i = 0; i < items; ++i) {
-      const std::uint32_t id = version < 2 ? in.U16BE() : in.U32BE();
-      const unsigned method = version == 1 || version == 2 ? in.U16BE() & 15 : 0;
-      in.Skip(2);  // data reference
-      const std::uint64_t base = UnsignedBE(in, baseSize);
-      const unsigned extents = in.U16BE();
-      std::uint64_t offset = 0, length = 0;
-      for (unsigned e = 0; e < extents; ++e) {
-        in.Skip(indexSize);
-        const std::uint64_t extentOffset = UnsignedBE(in, offsetSize);
-        const std::uint64_t extentLength = UnsignedBE(in, lengthSize);
-        if (e == 0) offset = base + extentOffset, length = extentLength;
-      }
-      if (id != primary) continue;
-      if (extents == 0 || method > 1) return std::nullopt;
-      if (method == 1) {
-        const TBox* idat = Find(boxes, FourCC("idat"));
-        if (idat == nullptr || offset > idat->size) return std::nullopt;
-        offset += idat->body;
-      }
-      in.Seek(offset);
-      in.Skip(1);  // version
-      const bool wide = (in.U8() & 1) != 0;
-      // A description split over several extents is not followed (length 0: up to the end).
-      const std::uint64_t needed = (type == FourCC("grid") ? 4 : 10) + (wide ? 8 : 4);
-      if (length != 0 && length < needed) return std::nullopt;
-      in.Skip(type == FourCC("grid") ? 2 : 8);  // rows and columns, or the fill colour
-      const std::uint64_t w = wide ? in.U32BE() : in.U16BE();
-      const std::uint64_t h = wide ? in.U32BE() : in.U16BE();
-      return std::make_pair(w, h);
-    }
-  } catch (const Error&) {
-  }
-  return std::nullopt;
-}
 
 // libheif counts its users; one reference for the whole process keeps its decoder list alive.
 void InitialiseLibheif() {
@@ -207,7 +79,8 @@ std::vector<std::uint8_t> ExifOf(const heif_image_handle* handle) {
 void CopyPixels(const heif_image* image, bool premultiplied, const std::string& name,
                 TBitmap32& picture) {
   int stride = 0;
-  const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  const std::uint8_t* plane =
+      heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
   const int width = heif_image_get_width(image, heif_channel_interleaved);
   const int height = heif_image_get_height(image, heif_channel_interleaved);
   if (plane == nullptr || width <= 0 || height <= 0 || stride < width * 4) {
@@ -312,17 +185,31 @@ void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::strin
   CheckPictureSize(name, width, height);
   CheckCompressionRatio(name, std::uint64_t(width) * std::uint64_t(height), size,
                         kMaxPixelsPerFileByte);
+  // The size before crop and rotation, which the coded picture has; held to the same bounds.
+  THeifSize whole{std::uint64_t(width), std::uint64_t(height)};
+  const int ispeWidth = heif_image_handle_get_ispe_width(handle.get());
+  const int ispeHeight = heif_image_handle_get_ispe_height(handle.get());
+  if (ispeWidth > 0 && ispeHeight > 0) {
+    CheckPictureSize(name, ispeWidth, ispeHeight);
+    CheckCompressionRatio(name, std::uint64_t(ispeWidth) * std::uint64_t(ispeHeight), size,
+                          kMaxPixelsPerFileByte);
+    whole = {std::uint64_t(ispeWidth), std::uint64_t(ispeHeight)};
+  }
   // A grid or overlay picture is assembled at the size its own description gives, which need
   // not be the size checked above: a 639-byte file said 24 x 16 and decoded to 16384 x 6160.
-  // That size is held to the same bounds. Should the description lie where this does not
-  // look, libheif still refuses to assemble a picture whose width or height reaches its
-  // limit (a coded picture is not held to it once the file is read): the limit now follows
-  // the checked size, with room for a crop.
-  if (const auto derived = DerivedPictureSize(data, size)) {
+  // That size is held to the same bounds, and so is every picture libheif makes on the way
+  // (tiles, layers, nested grids and overlays, alpha), read from the coded data's own
+  // headers: a 746-byte file said 16408 x 16 and its one tile, an overlay, had a canvas of
+  // 26979 x 29696. Should a description lie where this does not look, libheif still refuses
+  // to assemble a picture whose width or height reaches its limit (a coded picture is held
+  // to it only after decoding): the limit now follows the checked size, with room for a crop.
+  if (const auto derived = HeifDerivedPictureSize(data, size)) {
     CheckPictureSize(name, std::int64_t(derived->first), std::int64_t(derived->second));
     CheckCompressionRatio(name, derived->first * derived->second, size,
                           kMaxDerivedPixelsPerFileByte);
+    whole = *derived;
   }
+  CheckHeifParts(data, size, name, whole);
   heif_context_set_maximum_image_size_limit(
       context.get(), std::min(kMaxPictureSide, 2 * std::max(width, height) + 64));
 

@@ -31,7 +31,7 @@ extern "C" heif_error AppendBytes(heif_context*, const void* data, size_t size, 
 // orientation as the container's rotation and mirroring boxes, and attaches exif (a TIFF
 // structure) when it is not empty.
 Encoded Encode(heif_compression_format codec, const TBitmap32& picture, int orientation,
-               const test::Bytes& exif = {}) {
+               const test::Bytes& exif = {}, bool withAlpha = true) {
   Encoded result;
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
@@ -44,23 +44,24 @@ Encoded Encode(heif_compression_format codec, const TBitmap32& picture, int orie
   heif_encoder_set_parameter_integer(encoder, "speed", 9);  // aom only; x265 ignores it
   heif_image* image = nullptr;
   heif_image_create(picture.Width(), picture.Height(), heif_colorspace_RGB,
-                    heif_chroma_interleaved_RGBA, &image);
+                    withAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image);
   heif_image_add_plane(image, heif_channel_interleaved, picture.Width(), picture.Height(), 8);
   int stride = 0;
   std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  const int channels = withAlpha ? 4 : 3;
   for (int y = 0; y < picture.Height(); ++y) {
     for (int x = 0; x < picture.Width(); ++x) {
       const TColor32 c = picture.Pixel(x, y);
-      std::uint8_t* p = plane + y * stride + x * 4;
+      std::uint8_t* p = plane + y * stride + x * channels;
       p[0] = RedOf(c);
       p[1] = GreenOf(c);
       p[2] = BlueOf(c);
-      p[3] = AlphaOf(c);
+      if (withAlpha) p[3] = AlphaOf(c);
     }
   }
   heif_encoding_options* options = heif_encoding_options_alloc();
   options->image_orientation = static_cast<heif_orientation>(orientation);
-  options->save_alpha_channel = 1;
+  options->save_alpha_channel = withAlpha ? 1 : 0;
   heif_image_handle* handle = nullptr;
   error = heif_context_encode_image(context, image, encoder, options, &handle);
   if (error.code == heif_error_Ok && !exif.empty()) {
@@ -199,6 +200,272 @@ TEST(HeifReader, CodedPictureLargerThanDeclaredIsRefused) {
   }
 }
 
+// A HEIF file put together box by box, for the structures encoders do not write and damaged
+// files do: grids, overlays and alpha pictures made of given items.
+struct Item {
+  std::uint16_t id;
+  std::string type;
+  test::Bytes data;                     // descriptions go to "idat", coded data to "mdat"
+  std::vector<test::Bytes> properties;  // whole boxes
+};
+struct Reference {
+  std::string type;
+  std::uint16_t from;
+  std::vector<std::uint16_t> to;
+};
+
+void Put16(test::Bytes& out, unsigned value) {
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.push_back(static_cast<std::uint8_t>(value));
+}
+void Put32(test::Bytes& out, std::uint32_t value) {
+  Put16(out, value >> 16);
+  Put16(out, value & 0xFFFF);
+}
+test::Bytes Box(const std::string& type, const test::Bytes& body, int version = -1) {
+  test::Bytes box;
+  Put32(box, static_cast<std::uint32_t>(body.size() + (version >= 0 ? 12 : 8)));
+  box.insert(box.end(), type.begin(), type.end());
+  if (version >= 0) Put32(box, static_cast<std::uint32_t>(version) << 24);
+  test::Append(box, body);
+  return box;
+}
+test::Bytes Ispe(unsigned width, unsigned height) {
+  test::Bytes body;
+  Put32(body, width);
+  Put32(body, height);
+  return Box("ispe", body, 0);
+}
+test::Bytes GridOf(unsigned rows, unsigned columns, unsigned width, unsigned height) {
+  test::Bytes grid = {0, 0, static_cast<std::uint8_t>(rows - 1),
+                      static_cast<std::uint8_t>(columns - 1)};
+  Put16(grid, width);
+  Put16(grid, height);
+  return grid;
+}
+test::Bytes OverlayOf(unsigned width, unsigned height, unsigned layers) {
+  test::Bytes overlay = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};  // black, opaque
+  Put16(overlay, width);
+  Put16(overlay, height);
+  for (unsigned i = 0; i < layers; ++i) Put32(overlay, 0);
+  return overlay;
+}
+
+test::Bytes BuildHeif(std::uint16_t primary, const std::vector<Item>& items,
+                      const std::vector<Reference>& references) {
+  const std::string brands("heic\0\0\0\0mif1heic", 16);
+  const test::Bytes ftyp = Box("ftyp", test::Bytes(brands.begin(), brands.end()));
+  std::size_t mdatStart = 0;
+  test::Bytes file;
+  for (int pass = 0; pass < 2; ++pass) {
+    test::Bytes idat, mdat, infos, locations, properties, associations, links;
+    Put16(infos, static_cast<unsigned>(items.size()));
+    locations = {0x44, 0x00};  // 4-byte offsets and lengths
+    Put16(locations, static_cast<unsigned>(items.size()));
+    Put32(associations, static_cast<std::uint32_t>(items.size()));
+    unsigned property = 0;
+    for (const Item& item : items) {
+      test::Bytes info;
+      Put16(info, item.id);
+      Put16(info, 0);
+      info.insert(info.end(), item.type.begin(), item.type.end());
+      info.push_back(0);
+      test::Append(infos, Box("infe", info, 2));
+      const bool described = item.type == "grid" || item.type == "iovl";
+      Put16(locations, item.id);
+      Put16(locations, described ? 1 : 0);  // construction method
+      Put16(locations, 0);
+      Put16(locations, 1);
+      Put32(locations,
+            static_cast<std::uint32_t>(described ? idat.size() : mdatStart + mdat.size()));
+      Put32(locations, static_cast<std::uint32_t>(item.data.size()));
+      test::Append(described ? idat : mdat, item.data);
+      Put16(associations, item.id);
+      associations.push_back(static_cast<std::uint8_t>(item.properties.size()));
+      for (const test::Bytes& box : item.properties) {
+        test::Append(properties, box);
+        associations.push_back(static_cast<std::uint8_t>(++property));
+      }
+    }
+    for (const Reference& reference : references) {
+      test::Bytes link;
+      Put16(link, reference.from);
+      Put16(link, static_cast<unsigned>(reference.to.size()));
+      for (const std::uint16_t to : reference.to) Put16(link, to);
+      test::Append(links, Box(reference.type, link));
+    }
+    const std::string handler("\0\0\0\0pict\0\0\0\0\0\0\0\0\0\0\0\0\0", 21);
+    test::Bytes pitm;
+    Put16(pitm, primary);
+    test::Bytes meta = Box("hdlr", test::Bytes(handler.begin(), handler.end()), 0);
+    test::Append(meta, Box("pitm", pitm, 0));
+    test::Append(meta, Box("iinf", infos, 0));
+    test::Append(meta, Box("iloc", locations, 1));
+    test::Bytes iprp = Box("ipco", properties);
+    test::Append(iprp, Box("ipma", associations, 0));
+    test::Append(meta, Box("iprp", iprp));
+    if (!links.empty()) test::Append(meta, Box("iref", links, 0));
+    test::Append(meta, Box("idat", idat));
+    file = ftyp;
+    test::Append(file, Box("meta", meta, 0));
+    mdatStart = file.size() + 8;
+    test::Append(file, Box("mdat", mdat));
+  }
+  return file;
+}
+
+// A flat picture coded by libheif's encoder, taken apart: its configuration property
+// ("hvcC" or "av1C", the whole box) and its coded bytes.
+struct Coded {
+  test::Bytes config, data;
+};
+
+Coded EncodeFlat(const Codec& codec, int width, int height) {
+  const Encoded file =
+      Encode(codec.format, TBitmap32(width, height, Color32(90, 120, 150)), 1, {}, false);
+  EXPECT_TRUE(file.error.empty()) << file.error;
+  const test::Bytes& b = file.bytes;
+  const auto boxAt = [&](const std::string& type) {
+    for (std::size_t i = 4; i + 4 <= b.size(); ++i) {
+      if (std::string(b.begin() + i, b.begin() + i + 4) != type) continue;
+      const std::size_t size = std::size_t{b[i - 4]} << 24 | std::size_t{b[i - 3]} << 16 |
+                               std::size_t{b[i - 2]} << 8 | b[i - 1];
+      return test::Bytes(b.begin() + i - 4, b.begin() + i - 4 + size);
+    }
+    ADD_FAILURE() << "no " << type << " box";
+    return test::Bytes();
+  };
+  const test::Bytes mdat = boxAt("mdat");
+  return {boxAt(codec.format == heif_compression_HEVC ? "hvcC" : "av1C"),
+          test::Bytes(mdat.begin() + std::min<std::size_t>(8, mdat.size()), mdat.end())};
+}
+
+// The NAL units of an "hvcC" box (its parameter sets), each after a 4-byte length, as they
+// would stand in the coded data.
+test::Bytes ParameterSetsOf(const test::Bytes& hvcC) {
+  test::Bytes out;
+  std::size_t at = 8 + 22;
+  unsigned arrays = hvcC.at(at++);
+  for (; arrays > 0; --arrays) {
+    unsigned units = hvcC.at(at + 1) << 8 | hvcC.at(at + 2);
+    at += 3;
+    for (; units > 0; --units) {
+      const unsigned length = hvcC.at(at) << 8 | hvcC.at(at + 1);
+      Put32(out, length);
+      out.insert(out.end(), hvcC.begin() + at + 2, hvcC.begin() + at + 2 + length);
+      at += 2 + length;
+    }
+  }
+  return out;
+}
+
+// Every picture libheif makes to decode the primary one (tiles, layers, alpha) is held to
+// the picture's size before anything is decoded: sizes from a grid's or overlay's own
+// description and from the coded data's own headers (HEVC parameter sets, AV1 sequence and
+// frame headers), wherever they stand. The same structures with parts that fit read.
+TEST(HeifReader, PartsLargerThanThePictureAreRefusedBeforeDecoding) {
+  for (const Codec& codec : kCodecs) {
+    SCOPED_TRACE(codec.name);
+    const bool hevc = codec.format == heif_compression_HEVC;
+    const std::string type = hevc ? "hvc1" : "av01";
+    const Coded small = EncodeFlat(codec, 64, 64);
+    const Coded large = EncodeFlat(codec, 1280, 1280);
+    if (small.config.empty() || large.config.empty()) continue;  // failed above
+    // The large picture's coded data led by its own parameter sets (AV1 data carries its
+    // sequence header anyway).
+    test::Bytes largeStream = hevc ? ParameterSetsOf(large.config) : test::Bytes();
+    test::Append(largeStream, large.data);
+    const auto coded = [&](std::uint16_t id, const Coded& c, unsigned width, unsigned height) {
+      return Item{id, type, c.data, {c.config, Ispe(width, height)}};
+    };
+    const auto grid = [](std::uint16_t id, unsigned rows, unsigned columns, unsigned width,
+                         unsigned height) {
+      return Item{id, "grid", GridOf(rows, columns, width, height), {Ispe(width, height)}};
+    };
+    const std::string alphaType =
+        hevc ? "urn:mpeg:hevc:2015:auxid:1" : "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha";
+    test::Bytes auxC(alphaType.begin(), alphaType.end());
+    auxC.push_back(0);
+    const std::vector<std::uint16_t> sameTile256(256, 2);
+
+    struct Case {
+      const char* what;
+      test::Bytes file;
+      const char* fault;  // nothing: the file reads as width x width
+      int width = 64;
+    };
+    const std::vector<Case> cases = {
+        {"a 2 x 2 grid whose tiles reach past its edges",
+         BuildHeif(1,
+                   {grid(1, 2, 2, 100, 100), coded(2, small, 64, 64), coded(3, small, 64, 64),
+                    coded(4, small, 64, 64), coded(5, small, 64, 64)},
+                   {{"dimg", 1, {2, 3, 4, 5}}}),
+         nullptr, 100},
+        {"a grid of one tile",
+         BuildHeif(1, {grid(1, 1, 1, 64, 64), coded(2, small, 64, 64)}, {{"dimg", 1, {2}}}),
+         nullptr},
+        {"a picture with alpha",
+         BuildHeif(1,
+                   {coded(1, small, 64, 64),
+                    Item{2, type, small.data, {small.config, Ispe(64, 64), Box("auxC", auxC, 0)}}},
+                   {{"auxl", 2, {1}}}),
+         nullptr},
+        {"its tile coded at 1280 x 1280",
+         BuildHeif(1, {grid(1, 1, 1, 64, 64), coded(2, large, 64, 64)}, {{"dimg", 1, {2}}}),
+         "a part of the picture is 1280 x 1280 pixels, the whole picture 64 x 64"},
+        {"its tile's data bringing larger headers than its configuration",
+         BuildHeif(
+             1, {grid(1, 1, 1, 64, 64), Item{2, type, largeStream, {small.config, Ispe(64, 64)}}},
+             {{"dimg", 1, {2}}}),
+         "a part of the picture is 1280 x 1280 pixels"},
+        {"a coded picture larger than its ispe", BuildHeif(1, {coded(1, large, 64, 64)}, {}),
+         "a part of the picture is 1280 x 1280 pixels"},
+        {"its alpha coded at 1280 x 1280",
+         BuildHeif(1,
+                   {coded(1, small, 64, 64),
+                    Item{2, type, large.data, {large.config, Ispe(64, 64), Box("auxC", auxC, 0)}}},
+                   {{"auxl", 2, {1}}}),
+         "a part of the picture is 1280 x 1280 pixels"},
+        {"an overlay tile with a 20000 x 20000 canvas",
+         BuildHeif(
+             1,
+             {grid(1, 1, 1, 64, 64), Item{2, "iovl", OverlayOf(20000, 20000, 1), {Ispe(64, 64)}},
+              coded(3, small, 64, 64)},
+             {{"dimg", 1, {2}}, {"dimg", 2, {3}}}),
+         "a part of the picture is 20000 x 20000 pixels"},
+        // Each tile says 75 x 75, so that libheif places all 256 in the 1200 x 1200 grid.
+        {"one 1280 x 1280 tile used 256 times",
+         BuildHeif(1, {grid(1, 16, 16, 1200, 1200), coded(2, large, 75, 75)},
+                   {{"dimg", 1, sameTile256}}),
+         "its parts add up to"},
+        {"a grid made from itself", BuildHeif(1, {grid(1, 1, 1, 64, 64)}, {{"dimg", 1, {1}}}),
+         "its pictures are made from each other"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      TBitmap32 picture(2, 2, 0xFF123456);
+      try {
+        ReadHeifMemory(c.file.data(), c.file.size(), "x.heic", picture);
+        if (c.fault != nullptr) {
+          ADD_FAILURE() << "read as " << picture.Width() << " x " << picture.Height();
+        }
+        EXPECT_EQ(picture.Width(), c.width);
+        EXPECT_EQ(picture.Height(), c.width);
+      } catch (const Error& e) {
+        if (c.fault == nullptr) {
+          ADD_FAILURE() << e.what();
+          continue;
+        }
+        EXPECT_NE(
+            std::string(e.what()).find(std::string("\"x.heic\": damaged HEIF file (") + c.fault),
+            std::string::npos)
+            << e.what();
+        EXPECT_EQ(picture, TBitmap32(2, 2, 0xFF123456));
+      }
+    }
+  }
+}
+
 TEST(HeifReader, RefusesDamagedFilesNamingThem) {
   const test::Bytes good = test::ReadBytes(kDir + "marker.heic");
   test::Bytes noPrimary = good;
@@ -238,8 +505,14 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
       {"grid description larger than its size", bigGrid, "cannot fit the file"},
       // Says 24 x 16; its grid would be assembled at 16384 x 6160.
       {"grid larger than its size",
-       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) + "/regress/heif/grid-larger-than-its-size.heic"),
+       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
+                       "/regress/heif/grid-larger-than-its-size.heic"),
        "cannot fit the file"},
+      // A 24 x 16 grid whose one tile is an overlay with a canvas of 26979 x 29696.
+      {"overlay tile far larger than the picture",
+       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
+                       "/regress/heif/overlay-tile-far-larger-than-the-picture.heic"),
+       "a part of the picture is 26979 x 29696 pixels, the whole picture 24 x 16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
