@@ -198,9 +198,9 @@ int main(int argc, char** argv) {
       // A run into a sub-folder of each source's folder, in English grabbed while it goes
       // (when the third file is done), after it, and its final message; then in German.
       for (const char* language : {"en", "de"}) {
-        sw::TfrmConvertOpt options(&form, form.MsgBox(), form.Ressource());
-        options.dfPrefix->setText(QString("web-%1/").arg(language));
-        options.StartRun();
+        auto options = std::make_unique<sw::TfrmConvertOpt>(&form, form.MsgBox(), form.Ressource());
+        options->dfPrefix->setText(QString("web-%1/").arg(language));
+        options->StartRun();
         const bool english = QString(language) == "en";
         if (english) {
           QObject::connect(form.lvFiles, &QTreeWidget::itemChanged, &form,
@@ -222,7 +222,10 @@ int main(int argc, char** argv) {
           box.pbDetails->click();
           Save(box, folder, QString("batch_finished_details_%1.png").arg(language));
         };
-        form.ConvertAll(options);
+        form.ConvertAll(std::move(options));
+        while (form.BatchRunning()) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         form.ShowRunSummary = nullptr;
         QObject::disconnect(form.lvFiles, &QTreeWidget::itemChanged, &form, nullptr);
         form.SelectLanguage("english");  // first: the German texts need a wider panel

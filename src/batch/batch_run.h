@@ -68,11 +68,13 @@ class TBatchListener {
  public:
   virtual ~TBatchListener() = default;
   // The source's picture was read: its upright size before resizing and its file size.
-  virtual void FileLoaded(int index, int width, int height, std::int64_t sourceBytes) {}
+  virtual void FileLoaded(int /*index*/, int /*width*/, int /*height*/,
+                          std::int64_t /*sourceBytes*/) {}
   // A file is finished, one way or the other.
-  virtual void FileDone(const BatchFileResult& result) {}
+  virtual void FileDone(const BatchFileResult& /*result*/) {}
   // Called about every 20 ms while the run waits for its workers, and twice per file (after
-  // the conversion and after the write): a window processes its events here.
+  // the conversion and after the write), on the run's thread: a stop asked for elsewhere is
+  // passed on here.
   virtual void Waiting() {}
 };
 

@@ -42,6 +42,7 @@ class TDestinationPolicy : public TBatchDestinations {
   // Ask without an asker skips the file, saying so in the reason.
   void SetExists(ExistsPolicy policy, Asker ask = {});
   ExistsPolicy Exists() const { return exists_; }
+  const Asker& Ask() const { return ask_; }
   // The kind of file written, which gives the names' extension.
   void SetFormat(OutputFormat format) { format_ = format; }
   // Nothing is stored: the numbers start from the settings file's and go on in memory.

@@ -35,6 +35,7 @@
 
 #include "app/application.h"
 #include "ui/preview_runner.h"
+#include "ui/window_run.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
 #include "base/file_name.h"
@@ -117,6 +118,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
 TForm1::~TForm1() {
   qApp->removeEventFilter(this);
+  run_.reset();  // a run that still goes is given up: its files in progress are not written
   preview_.reset();  // no preview ends into a window that is going
   // The list empties as its window goes; the actions may be gone by then.
   disconnect(lvFiles->model(), nullptr, this, nullptr);
@@ -173,7 +175,7 @@ void TForm1::UpdateWindowTitle() {
 
 void TForm1::UpdateConvertAllAction() {
   // A run keeps the action off until it ends (and the list cannot change meanwhile).
-  if (!batchRunning_) acConvertAll->setEnabled(lvFiles->topLevelItemCount() > 0);
+  if (!run_) acConvertAll->setEnabled(lvFiles->topLevelItemCount() > 0);
 }
 
 void TForm1::ShowEmptyListHint() {
@@ -705,17 +707,17 @@ void TForm1::AddFiles(const QStringList& names) {
 QStringList TForm1::Files() const { return lvFiles->Captions(); }
 
 void TForm1::DeleteSelectedFiles() {
-  if (batchRunning_) return;
+  if (run_) return;
   qDeleteAll(lvFiles->selectedItems());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (!batchRunning_) {
+  if (!run_) {
     QMainWindow::closeEvent(event);
     return;
   }
   // Closing in the middle of a run would leave it running unseen; it stops as Cancel does
-  // and ConvertAll closes the window when it returns.
+  // and the window closes when it has ended.
   AbortRequested = true;
   closeAfterRun_ = true;
   pnlRun->Stopping();

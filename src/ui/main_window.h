@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,7 @@ class TMultilanguage;
 class TMultilanguageSync;
 class TRunProgress;
 class TPreviewRunner;
+class TWindowRun;
 struct TPreviewOutcome;
 struct TRunTexts;
 class TfrmFrameOpt;
@@ -139,15 +141,19 @@ class TForm1 : public QMainWindow {
   void SelectLanguage(const QString& language);  // miLngSelected with the item's text
   void ExportEnglish();                          // Button1Click
 
-  // The batch run: converts every listed file into the destination the options give.
-  void ConvertAll(TfrmConvertOpt& options);
+  // The batch run: converts every listed file into the destination the options give, on a
+  // thread of its own; returns at once. The window shows the run as it goes and its final
+  // message when it ends (then RunEnded); the options are released then, which stores them.
+  void ConvertAll(std::unique_ptr<TfrmConvertOpt> options);
   // Shows the final message of an interactive run, built but not shown; empty: shown modally.
   // Tests set it to read the message.
   std::function<void(TfrmRunSummary& box)> ShowRunSummary;
   // Opens a folder with the desktop's file manager ("Open Folder" of the final message);
   // QDesktopServices::openUrl, tests replace it.
   std::function<bool(const QUrl&)> OpenUrl;
-  bool BatchRunning() const { return batchRunning_; }
+  bool BatchRunning() const { return run_ != nullptr; }
+  // Tests: called on a run's thread before it starts converting, to hold it there.
+  std::function<void()> BeforeRunHook;
   // The run's texts as the language in force gives them (lbRunTexts).
   TRunTexts RunTexts() const;
   // When a run starts with the file list's result column out of view: the options panel
@@ -156,7 +162,7 @@ class TForm1 : public QMainWindow {
   void MakeRoomForResults();
 
   bool InternalJpeg = false;
-  bool AbortRequested = false;
+  std::atomic<bool> AbortRequested{false};  // read by the run's thread
   bool LoadingSettings = false;
 
   // Controls, named as the language files address them.
@@ -225,6 +231,8 @@ class TForm1 : public QMainWindow {
   void AutoStartHandled();
   // A preview ended: shown, or failed.
   void PreviewEnded();
+  // A batch run ended, and its final message was read.
+  void RunEnded();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -284,8 +292,12 @@ class TForm1 : public QMainWindow {
   int batchConverted_ = 0;  // of the last run
   int batchListed_ = 0;
   int batchOverLimit_ = 0;  // converted files over the size limit
-  bool batchRunning_ = false;
   bool closeAfterRun_ = false;
+  // The batch run that goes, on pool_ (and so declared after it, to end first).
+  friend class TWindowRun;
+  std::unique_ptr<TWindowRun> run_;
+  // The run's end, posted by its thread: the final message, then run_ is released.
+  void RunFinished();
 };
 
 }  // namespace sw

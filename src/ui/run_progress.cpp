@@ -104,7 +104,8 @@ QString ResultText(const BatchFileResult& result, const TRunTexts& texts, const 
   using Status = BatchFileResult::Status;
   const QString reason = ReasonWithoutSource(result.reason, result.source);
   switch (result.status) {
-    case Status::Converted: {
+    case Status::Converted:
+    case Status::Planned: {  // a dry run converted it as a run would
       QString text = SizeLabelText(result.bytes, kbUnit) + ", " +
                      (result.kept ? texts.kept : QualityLabelText(result.quality));
       if (result.width > 0) text += QString(", %1 x %2").arg(result.width).arg(result.height);

@@ -77,6 +77,11 @@ class BatchRunTest : public ::testing::Test {
       act(*options);
     });
     form->acConvertAll->trigger();
+    WaitForTheRun();
+  }
+  // The run goes on a thread of its own; the window shows its end and releases it.
+  void WaitForTheRun() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->BatchRunning(); }, 120000));
   }
   void Start() {
     ConvertAll([](TfrmConvertOpt& o) { QTest::mouseClick(o.pbStart, Qt::LeftButton); });
@@ -125,10 +130,8 @@ TEST_F(BatchRunTest, EmptyListFinishesAtOnce) {
   form->acConvertAll->trigger();  // nothing opens
   EXPECT_EQ(form->findChild<TfrmConvertOpt*>(), nullptr);
   EXPECT_TRUE(messages.isEmpty());
-  {
-    TfrmConvertOpt options(form.get(), form->MsgBox(), form->Ressource());
-    form->ConvertAll(options);
-  }
+  form->ConvertAll(std::make_unique<TfrmConvertOpt>(form.get(), form->MsgBox(), form->Ressource()));
+  WaitForTheRun();
   EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n0 File(s) converted"}));
   ASSERT_EQ(summaries.size(), 1);
   EXPECT_FALSE(summaries[0].warning);

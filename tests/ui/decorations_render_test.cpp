@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -22,11 +23,13 @@
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/processing/size_search.h"
 #include "ui/about.h"
+#include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
 #include "ui/image_view.h"
 #include "ui/main_window.h"
 #include "ui/numeric_edit.h"
+#include "ui/run_summary.h"
 #include "ui/text_options.h"
 
 namespace sw {
@@ -127,8 +130,16 @@ TEST_F(DecorationsRender, PreviewShowsTheFileARunWrites) {
   const QRect band(2, 60, 14, 80), text(30, 30, 100, 40);
   EXPECT_EQ(Count(view, band, Red), band.width() * band.height());
   EXPECT_GT(Count(view, text, White), 200);
-  const JobResult job = RunJob(picture_.toStdString(), form_->ReadJobSettings(), JobKind::Batch);
-  EXPECT_EQ(form_->labNewSize->text(), SizeLabelText(job.Size(), form_->Ressource()->Texts.kb));
+  // "Convert All..." writes the file the label measured.
+  const QString measured = form_->labNewSize->text();
+  form_->ShowRunSummary = [](TfrmRunSummary&) {};
+  form_->ConvertAll(
+      std::make_unique<TfrmConvertOpt>(form_.get(), form_->MsgBox(), form_->Ressource()));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->BatchRunning(); }, 60000));
+  const std::string written = folder_.File("comp_grey.jpg");
+  ASSERT_TRUE(std::filesystem::exists(written));
+  EXPECT_EQ(measured, SizeLabelText(static_cast<std::int64_t>(std::filesystem::file_size(written)),
+                                    form_->Ressource()->Texts.kb));
 
   form_->FrameOpt()->show();
   form_->TextOpt()->show();

@@ -30,11 +30,13 @@
 #include "main_window_fixture.h"
 #include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_codec.h"
+#include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"
 #include "ui/option_settings.h"
 #include "ui/preview_runner.h"
+#include "ui/run_summary.h"
 #include "ui/picture_filter.h"
 
 namespace sw {
@@ -422,6 +424,47 @@ TEST_F(MainWindow, PreviewLeavesTheWindowResponsive) {
   EXPECT_FALSE(f.pbPreviewBusy->isVisible());
   EXPECT_EQ(item->text(1), "5472 x 3648");
   EXPECT_EQ(f.imgv1->Bitmap().Width(), 5472);
+}
+
+// A batch run goes beside the window as well: while it runs (held before its first file
+// here), a click on a tab is handled and painted, Delete leaves the list alone, and no second
+// run can start; the run then ends by itself with its file written and its result shown.
+TEST_F(MainWindow, BatchRunLeavesTheWindowResponsive) {
+  WritePhoto(folder.File("photo.jpg"), 1600, 1200);
+  TForm1& f = Start();
+  f.SelectLanguage("english");
+  f.AddFiles({Path("photo.jpg")});
+  QStringList messages;
+  f.ShowRunSummary = [&messages](TfrmRunSummary& box) { messages << box.Summary().text; };
+  std::atomic<bool> started{false}, release{false};
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } releaseAtEnd{release};
+  f.BeforeRunHook = [&] {
+    started = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  f.ConvertAll(std::make_unique<TfrmConvertOpt>(&f, f.MsgBox(), f.Ressource()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+  EXPECT_TRUE(f.BatchRunning());
+  EXPECT_FALSE(f.acConvertAll->isEnabled());
+  QTabBar* tabs = f.pcList->tabBar();
+  const PaintCounter painted(tabs);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  EXPECT_EQ(f.pcList->currentIndex(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; }, 2000));
+  f.lvFiles->topLevelItem(0)->setSelected(true);
+  f.DeleteSelectedFiles();
+  EXPECT_EQ(f.lvFiles->topLevelItemCount(), 1);
+  EXPECT_TRUE(f.BatchRunning());  // still held
+  EXPECT_TRUE(messages.isEmpty());
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.BatchRunning(); }, 60000));
+  EXPECT_EQ(messages, QStringList({"Finished\r\n1 File(s) converted"}));
+  EXPECT_TRUE(std::filesystem::exists(folder.File("comp_photo.jpg")));
+  EXPECT_FALSE(f.lvFiles->topLevelItem(0)->text(kResultColumn).isEmpty());
+  EXPECT_TRUE(f.acConvertAll->isEnabled());
 }
 
 // Options that change the file preview it again by themselves, once the typing pauses; a
