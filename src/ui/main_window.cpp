@@ -518,6 +518,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (key->key() == Qt::Key_Escape && widget != nullptr && widget->window() == this) {
       AbortRequested = true;  // passed on unchanged
+      if (run_) pnlRun->Stopping();
     }
     if ((watched == dfSharpen || watched == dfJPGQual) &&
         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

@@ -22,8 +22,13 @@ namespace sw {
 bool TWindowCalls::Call(std::function<void()> call) {
   const std::shared_ptr<Shared> shared = shared_;
   const auto done = std::make_shared<bool>(false);  // under shared->lock
-  Post([shared, done, call = std::move(call)] {
-    call();
+  const auto failure = std::make_shared<std::exception_ptr>();
+  Post([shared, done, failure, call = std::move(call)] {
+    try {
+      call();
+    } catch (...) {
+      *failure = std::current_exception();  // thrown on in the caller's thread
+    }
     {
       const std::lock_guard<std::mutex> hold(shared->lock);
       *done = true;
@@ -32,6 +37,7 @@ bool TWindowCalls::Call(std::function<void()> call) {
   });
   std::unique_lock<std::mutex> hold(shared->lock);
   shared->changed.wait(hold, [&] { return *done || shared->givenUp; });
+  if (*done && *failure) std::rethrow_exception(*failure);
   return *done;
 }
 

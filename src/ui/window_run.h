@@ -33,7 +33,7 @@ class TWindowCalls {
   explicit TWindowCalls(QObject& window) : window_(window) {}
 
   // Runs call on the window's thread and waits for it; false when the work was given up
-  // first. Whatever call fills must be held by the call, not by the caller: after a give-up
+  // first. What call throws is thrown on here. Whatever call fills must be held by the call, not by the caller: after a give-up
   // the caller no longer waits.
   bool Call(std::function<void()> call);
   // Runs call on the window's thread later, unless the work is given up before.
