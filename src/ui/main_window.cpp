@@ -249,9 +249,10 @@ void TForm1::CreateControls() {
   result->addWidget(labJpgQual);
   result->addSpacing(24);
   labPictureSize = Named(new QLabel(central), "labPictureSize");
-  // The sizes take the room that is left; they never make the window wider.
+  // The sizes take the room that is left (a stretch of their own: beside an empty stretch
+  // they would get none); they never make the window wider.
   labPictureSize->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  result->addWidget(labPictureSize);
+  result->addWidget(labPictureSize, 1);
   result->addSpacing(12);
   pbPreviewBusy = Named(new QProgressBar(central), "pbPreviewBusy");
   pbPreviewBusy->setRange(0, 0);  // moves without a measure
@@ -259,7 +260,6 @@ void TForm1::CreateControls() {
   pbPreviewBusy->setFixedSize(80, 12);
   pbPreviewBusy->hide();
   result->addWidget(pbPreviewBusy);
-  result->addStretch(1);
   pnlRun = Named(new TRunProgress(central), "pnlRun");
   result->addWidget(pnlRun);
   layout->addLayout(result);

@@ -509,6 +509,9 @@ TEST_F(MainWindow, PreviewOpensFittedAndKeepsTheChosenScale) {
   };
   EXPECT_TRUE(fitted()) << f.imgv1->Scale();
   EXPECT_EQ(f.labPictureSize->text(), "1200 x 900 \u2192 1200 x 900");
+  // Seen whole beside the size and quality, at the window's first size.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_GE(f.labPictureSize->width(), f.labPictureSize->sizeHint().width());
   f.pbZoom100->click();
   EXPECT_EQ(f.imgv1->Scale(), 1.0);
   f.cbExif->click();  // an option changes: the same file again
