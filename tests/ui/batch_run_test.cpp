@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -323,6 +327,32 @@ TEST_F(BatchRunTest, ClosingDuringARunStopsItAndThenCloses) {
   EXPECT_TRUE(Exists("comp_b.jpg"));
   EXPECT_FALSE(Exists("comp_c.jpg"));
   EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 2000));
+}
+
+// A window that goes while its run still converts (the program ends) gives the run up: the
+// window waits for the run's thread, no file is written after it, and nothing the run still
+// had to show reaches the window that is gone.
+TEST_F(BatchRunTest, WindowDestroyedDuringARunGivesItUp) {
+  StartWith(5);
+  std::atomic<bool> release{false};
+  form->BeforeRunHook = [&release] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  form->ConvertAll(std::make_unique<TfrmConvertOpt>(form.get(), form->MsgBox(), form->Ressource()));
+  ASSERT_TRUE(form->BatchRunning());
+  // The run is let go only once the window is being destroyed (and waits for it).
+  std::thread releaser([&release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    release = true;
+  });
+  form.reset();
+  releaser.join();
+  QCoreApplication::processEvents();  // a posted end must find nothing to do
+  EXPECT_TRUE(messages.isEmpty());
+  for (const char* name : {"comp_a.jpg", "comp_b.jpg", "comp_c.jpg", "comp_d.jpg", "comp_e.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Exists(name));
+  }
 }
 
 TEST_F(BatchRunTest, CancelStoresTheEditedOptionsAndConvertsNothing) {
