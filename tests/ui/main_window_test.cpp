@@ -380,6 +380,27 @@ TEST_F(MainWindow, QualityCaptionNamesTheFormat) {
 }
 
 // Counts the paint events a widget gets.
+// A worker held at a test hook until released; released at the latest when the test ends.
+// The hook keeps the flags alive for as long as the worker may still look at them.
+class THold {
+ public:
+  ~THold() { Release(); }
+  std::function<void()> Hook() const {
+    return [flags = flags_] {
+      flags->started = true;
+      while (!flags->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+  }
+  bool Started() const { return flags_->started; }
+  void Release() { flags_->release = true; }
+
+ private:
+  struct Flags {
+    std::atomic<bool> started{false}, release{false};
+  };
+  std::shared_ptr<Flags> flags_ = std::make_shared<Flags>();
+};
+
 class PaintCounter : public QObject {
  public:
   explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
@@ -392,6 +413,14 @@ class PaintCounter : public QObject {
   }
 };
 
+// Clicks the list's second tab: true when the window took the click and painted the tabs.
+bool SecondTabClickIsPainted(TForm1& f) {
+  QTabBar* tabs = f.pcList->tabBar();
+  const PaintCounter painted(tabs);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+  return f.pcList->currentIndex() == 1 && QTest::qWaitFor([&] { return painted.count > 0; }, 2000);
+}
+
 // The preview runs beside the window: while a 20-megapixel photo is being made ready (held at
 // its start here, so that it surely still runs), a click on a tab is handled and painted; the
 // result then arrives by itself.
@@ -399,27 +428,16 @@ TEST_F(MainWindow, PreviewLeavesTheWindowResponsive) {
   WritePhoto(folder.File("big.jpg"), 5472, 3648);
   TForm1& f = Start();
   f.AddFiles({Path("big.jpg")});
-  std::atomic<bool> started{false}, release{false};
-  struct Release {
-    std::atomic<bool>& flag;
-    ~Release() { flag = true; }
-  } releaseAtEnd{release};
-  f.Previewer().SetBeforeJobHook([&] {
-    started = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
+  THold hold;
+  f.Previewer().SetBeforeJobHook(hold.Hook());
   QTreeWidgetItem* item = f.lvFiles->topLevelItem(0);
   QTest::mouseClick(f.lvFiles->viewport(), Qt::LeftButton, {},
                     f.lvFiles->visualItemRect(item).center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hold.Started(); }));
   EXPECT_TRUE(f.pbPreviewBusy->isVisible());
-  QTabBar* tabs = f.pcList->tabBar();
-  const PaintCounter painted(tabs);
-  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-  EXPECT_EQ(f.pcList->currentIndex(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; }, 2000));
+  EXPECT_TRUE(SecondTabClickIsPainted(f));
   EXPECT_TRUE(f.PreviewBusy());  // still held at its start
-  release = true;
+  hold.Release();
   ASSERT_TRUE(f.WaitForPreview());
   EXPECT_FALSE(f.pbPreviewBusy->isVisible());
   EXPECT_EQ(item->text(1), "5472 x 3648");
@@ -436,30 +454,19 @@ TEST_F(MainWindow, BatchRunLeavesTheWindowResponsive) {
   f.AddFiles({Path("photo.jpg")});
   QStringList messages;
   f.ShowRunSummary = [&messages](TfrmRunSummary& box) { messages << box.Summary().text; };
-  std::atomic<bool> started{false}, release{false};
-  struct Release {
-    std::atomic<bool>& flag;
-    ~Release() { flag = true; }
-  } releaseAtEnd{release};
-  f.BeforeRunHook = [&] {
-    started = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
+  THold hold;
+  f.BeforeRunHook = hold.Hook();
   f.ConvertAll(std::make_unique<TfrmConvertOpt>(&f, f.MsgBox(), f.Ressource()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hold.Started(); }));
   EXPECT_TRUE(f.BatchRunning());
   EXPECT_FALSE(f.acConvertAll->isEnabled());
-  QTabBar* tabs = f.pcList->tabBar();
-  const PaintCounter painted(tabs);
-  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-  EXPECT_EQ(f.pcList->currentIndex(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return painted.count > 0; }, 2000));
+  EXPECT_TRUE(SecondTabClickIsPainted(f));
   f.lvFiles->topLevelItem(0)->setSelected(true);
   f.DeleteSelectedFiles();
   EXPECT_EQ(f.lvFiles->topLevelItemCount(), 1);
   EXPECT_TRUE(f.BatchRunning());  // still held
   EXPECT_TRUE(messages.isEmpty());
-  release = true;
+  hold.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.BatchRunning(); }, 60000));
   EXPECT_EQ(messages, QStringList({"Finished\r\n1 File(s) converted"}));
   EXPECT_TRUE(std::filesystem::exists(folder.File("comp_photo.jpg")));
