@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test; then builds the non-GUI suites with AddressSanitizer
+# Sets up, builds and runs every test; then builds the suites once more with AddressSanitizer
 # and UndefinedBehaviorSanitizer in build-asan/ and runs them there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the Release tree in build/. Extra arguments go to cmake.
 # With --sanitize first: the tree in build-asan/ instead, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (-O1, line tables), without the GUI test suite and benchmarks.
+# UndefinedBehaviorSanitizer (-O1, line tables), without the benchmarks.
 # ccache, when installed, keeps compiled objects between builds and between checkouts:
 # paths below the checkout are made relative so that clones share the cache.
 set -euo pipefail

@@ -120,8 +120,9 @@ TForm1::~TForm1() {
   qApp->removeEventFilter(this);
   run_.reset();  // a run that still goes is given up: its files in progress are not written
   preview_.reset();  // no preview ends into a window that is going
-  // The list empties as its window goes; the actions may be gone by then.
-  disconnect(lvFiles->model(), nullptr, this, nullptr);
+  // The window's parts go after this object's own members (the list empties, a field that
+  // loses the focus reports its edit): nothing they say may reach the window any more.
+  for (QObject* part : findChildren<QObject*>()) disconnect(part, nullptr, this, nullptr);
   // Exit sequence: own settings, the language, and the resource window last of all.
   RunGuarded([this] { SaveMainSettings(); });
   if (frmSettingBrowser_ != nullptr) frmSettingBrowser_->Undock();
