@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     form.WaitForPreview();
     Save(form, folder, "main_window_de.png");
     SetUpDecorations(form);
+    form.WaitForPreview();  // the file with its frame and text
     for (const char* language : {"de", "en"}) {
       if (QString(language) == "en") form.SelectLanguage("english");
       Save(form, folder, QString("preview_decorations_%1.png").arg(language));
@@ -123,12 +124,14 @@ int main(int argc, char** argv) {
     }
     form.cbFrame->setChecked(false);
     form.cbText->setChecked(false);
+    form.WaitForPreview();
     Save(form, folder, "main_window_en.png");
     // The output format and the metadata choice: the preview in WebP without location and
     // serial numbers, in both languages; then back to JPEG with all metadata.
     form.cmbFormat->setCurrentText("WebP");
     form.cmbMetadata->setCurrentIndex(1);
     emit form.cmbMetadata->activated(1);  // as a choice in the list; previews anew
+    form.WaitForPreview();
     Save(form, folder, "format_metadata_en.png");
     form.SelectLanguage("german");
     Save(form, folder, "format_metadata_de.png");
