@@ -63,6 +63,9 @@ const TBox* Find(const std::vector<TBox>& boxes, std::uint32_t type) {
 // is missed below.
 struct TItem {
   std::vector<std::uint32_t> types;
+  // The type libheif goes by: that of the item's first "infe" entry (0 when that entry is of
+  // version 0 or 1, which name none); nothing without an entry.
+  std::optional<std::uint32_t> firstType;
   // Each way to read the item's bytes: (offset in the file, length) pieces, one after the
   // other. A length of 0 reaches to the end of the file or the "idat" box.
   std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> locations;
@@ -135,7 +138,7 @@ std::optional<TMeta> ReadMeta(const std::uint8_t* data, std::size_t size) {
     in.Seek(pitm->body);
     meta.primary = in.U8() == 0 ? (in.Skip(3), in.U16BE()) : (in.Skip(3), in.U32BE());
 
-    // Item types, from the "infe" entries of version 2 and 3.
+    // Item types, from the "infe" entries (those of version 0 and 1 name none).
     in.Seek(iinf->body);
     const unsigned iinfVersion = in.U8();
     in.Skip(3 + (iinfVersion == 0 ? 2 : 4));
@@ -144,10 +147,12 @@ std::optional<TMeta> ReadMeta(const std::uint8_t* data, std::size_t size) {
       in.Seek(infe.body);
       const unsigned version = in.U8();
       in.Skip(3);
-      if (version < 2) continue;
-      const std::uint32_t id = version == 2 ? in.U16BE() : in.U32BE();
+      const std::uint32_t id = version <= 2 ? in.U16BE() : in.U32BE();
       in.Skip(2);
-      meta.items[id].types.push_back(in.U32BE());
+      const std::uint32_t type = version >= 2 ? in.U32BE() : 0;
+      TItem& item = meta.items[id];
+      if (!item.firstType) item.firstType = type;
+      if (version >= 2) item.types.push_back(type);
     }
 
     // Files differ on whether a version 1 "iloc" box has the index field (and libheif
@@ -579,7 +584,15 @@ class TPartsCheck {
       }
     }
     if (const auto parts = parts_.find(id); derived && parts != parts_.end()) {
-      for (const std::uint32_t part : parts->second) Follow(part);
+      for (const std::uint32_t part : parts->second) {
+        // libheif decodes a part by its ID and takes for granted that it is a picture (an
+        // identity or overlay picture made from an Exif item stops the whole program).
+        if (!IsPicture(part)) {
+          Fail("picture " + std::to_string(id) + " is made from item " + std::to_string(part) +
+               ", which is not a picture");
+        }
+        Follow(part);
+      }
     }
     if (const auto auxiliary = auxiliary_.find(id); auxiliary != auxiliary_.end()) {
       for (const std::uint32_t part : auxiliary->second) Follow(part);
@@ -601,6 +614,15 @@ class TPartsCheck {
   static constexpr std::uint64_t kMaxReadsPerFileByte = 4;
   static constexpr std::uint64_t kMaxSteps = 1 << 20;
   static constexpr std::size_t kMaxDepth = 16;
+
+  // Whether libheif holds the item as a picture: by the type of its first "infe" entry.
+  bool IsPicture(std::uint32_t id) const {
+    const auto found = meta_.items.find(id);
+    if (found == meta_.items.end() || !found->second.firstType) return false;
+    const std::uint32_t type = *found->second.firstType;
+    return type == FourCC("hvc1") || type == FourCC("av01") || type == FourCC("vvc1") ||
+           type == FourCC("grid") || type == FourCC("iden") || type == FourCC("iovl");
+  }
 
   [[noreturn]] void Fail(const std::string& what) const {
     ThrowFileError(name_, "damaged HEIF file (" + what + ")");

@@ -25,8 +25,9 @@ std::optional<THeifSize> HeifDerivedPictureSize(const std::uint8_t* data, std::s
 // each is used; coded sizes from the HEVC parameter sets and the AV1 sequence and frame
 // headers, in the configuration boxes and in the coded data) and throws sw::Error naming
 // the file ("damaged HEIF file (...)") when one is larger than whole (the picture's size
-// before crop and rotation) allows, when all together are many times that, or when they are
-// made from each other.
+// before crop and rotation) allows, when all together are many times that, when they are
+// made from each other, or when a grid, overlay or identity picture is made from an item
+// that libheif does not hold as a picture.
 void CheckHeifParts(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
                     THeifSize whole);
 

@@ -362,7 +362,9 @@ test::Bytes ParameterSetsOf(const test::Bytes& hvcC) {
 // Every picture libheif makes to decode the primary one (tiles, layers, alpha) is held to
 // the picture's size before anything is decoded: sizes from a grid's or overlay's own
 // description and from the coded data's own headers (HEVC parameter sets, AV1 sequence and
-// frame headers), wherever they stand. The same structures with parts that fit read.
+// frame headers), wherever they stand. A part must be a picture at all: libheif aborts the
+// program when an identity or overlay picture is made from an item that is not one. The
+// same structures with parts that fit read.
 TEST(HeifReader, PartsLargerThanThePictureAreRefusedBeforeDecoding) {
   for (const Codec& codec : kCodecs) {
     SCOPED_TRACE(codec.name);
@@ -387,6 +389,8 @@ TEST(HeifReader, PartsLargerThanThePictureAreRefusedBeforeDecoding) {
     test::Bytes auxC(alphaType.begin(), alphaType.end());
     auxC.push_back(0);
     const std::vector<std::uint16_t> sameTile256(256, 2);
+    const Item exif{2, "Exif", {0, 0, 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0}, {}};
+    const auto identity = [](std::uint16_t id) { return Item{id, "iden", {0}, {Ispe(64, 64)}}; };
 
     struct Case {
       const char* what;
@@ -440,6 +444,29 @@ TEST(HeifReader, PartsLargerThanThePictureAreRefusedBeforeDecoding) {
          "its parts add up to"},
         {"a grid made from itself", BuildHeif(1, {grid(1, 1, 1, 64, 64)}, {{"dimg", 1, {1}}}),
          "its pictures are made from each other"},
+        {"an identity picture of a coded one",
+         BuildHeif(1, {identity(1), coded(2, small, 64, 64)}, {{"dimg", 1, {2}}}), nullptr},
+        {"an overlay of a coded picture",
+         BuildHeif(1,
+                   {Item{1, "iovl", OverlayOf(64, 64, 1), {Ispe(64, 64)}}, coded(2, small, 64, 64)},
+                   {{"dimg", 1, {2}}}),
+         nullptr},
+        {"an identity picture of an Exif item",
+         BuildHeif(1, {identity(1), exif}, {{"dimg", 1, {2}}}),
+         "picture 1 is made from item 2, which is not a picture"},
+        {"an identity picture of an item that is not in the file",
+         BuildHeif(1, {identity(1), coded(2, small, 64, 64)}, {{"dimg", 1, {7}}}),
+         "picture 1 is made from item 7, which is not a picture"},
+        {"an overlay whose second layer is an Exif item",
+         BuildHeif(
+             1,
+             {Item{1, "iovl", OverlayOf(64, 64, 2), {Ispe(64, 64)}}, exif, coded(3, small, 64, 64)},
+             {{"dimg", 1, {3, 2}}}),
+         "picture 1 is made from item 2, which is not a picture"},
+        {"a grid tile that is an Exif item, inside an identity picture",
+         BuildHeif(3, {grid(1, 1, 1, 64, 64), exif, identity(3)},
+                   {{"dimg", 3, {1}}, {"dimg", 1, {2}}}),
+         "picture 1 is made from item 2, which is not a picture"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
@@ -513,6 +540,16 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
        test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
                        "/regress/heif/overlay-tile-far-larger-than-the-picture.heic"),
        "a part of the picture is 26979 x 29696 pixels, the whole picture 24 x 16"},
+      // Identity pictures made from an item of type "hvc0" and from one whose "infe" entry
+      // is misnamed: libheif aborted the program when decoding them.
+      {"identity picture of an hvc0 item",
+       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
+                       "/regress/heif/identity-picture-of-an-hvc0-item.heic"),
+       "damaged HEIF file (picture 2 is made from item 1, which is not a picture)"},
+      {"identity picture of an item without an entry",
+       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
+                       "/regress/heif/identity-picture-of-an-item-without-entry.heic"),
+       "damaged HEIF file (picture 2 is made from item 1, which is not a picture)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
