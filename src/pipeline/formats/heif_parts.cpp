@@ -121,6 +121,53 @@ void ReadIloc(TByteReader& in, const TBox& iloc, const TBox* idat, bool indexInV
   }
 }
 
+bool operator==(const TReference& a, const TReference& b) {
+  return a.type == b.type && a.from == b.from && a.to == b.to;
+}
+
+// The references of an "iref" box. libheif 1.15 reads them one after the other and goes by
+// none of their sizes (a reference whose size is wrong still counts, and so does what
+// follows it as the next one); read by their sizes as boxes, they can differ: every
+// reference of either reading is kept.
+void ReadIref(TByteReader& in, const TBox& iref, TMeta& meta) {
+  const std::size_t end = iref.body + iref.size;
+  in.Seek(iref.body);
+  const bool wide = in.U8() != 0;
+  const unsigned idBytes = wide ? 4 : 2;
+  const auto left = [&] { return end - std::min(end, in.Position()); };
+  const auto readId = [&] { return static_cast<std::uint32_t>(UnsignedBE(in, idBytes)); };
+  in.Seek(iref.body + 4);
+  while (left() >= 8) {
+    const std::uint64_t size = in.U32BE();
+    const std::uint32_t type = in.U32BE();
+    if (size == 1) {
+      if (left() < 8) break;
+      in.Skip(8);
+    }
+    if (type == FourCC("uuid")) {
+      if (left() < 16) break;
+      in.Skip(16);
+    }
+    if (left() < idBytes + 2u) break;
+    TReference reference{type, readId(), {}};
+    const unsigned count = in.U16BE();
+    for (unsigned k = 0; k < count && left() >= idBytes; ++k) reference.to.push_back(readId());
+    meta.references.push_back(std::move(reference));
+  }
+  const std::size_t streamed = meta.references.size();
+  for (const TBox& box : BoxesIn(in, iref.body + 4, end)) {
+    in.Seek(box.body);
+    TReference reference{box.type, readId(), {}};
+    const unsigned count = in.U16BE();
+    for (unsigned k = 0; k < count; ++k) reference.to.push_back(readId());
+    const auto first = meta.references.begin();
+    if (std::find(first, first + static_cast<std::ptrdiff_t>(streamed), reference) ==
+        first + static_cast<std::ptrdiff_t>(streamed)) {
+      meta.references.push_back(std::move(reference));
+    }
+  }
+}
+
 std::optional<TMeta> ReadMeta(const std::uint8_t* data, std::size_t size) {
   static const std::string kName;
   TByteReader in(data, size, kName);
@@ -188,15 +235,7 @@ std::optional<TMeta> ReadMeta(const std::uint8_t* data, std::size_t size) {
     }
 
     if (const TBox* iref = Find(boxes, FourCC("iref")); iref != nullptr && iref->size >= 4) {
-      in.Seek(iref->body);
-      const bool wide = in.U8() != 0;
-      for (const TBox& box : BoxesIn(in, iref->body + 4, iref->body + iref->size)) {
-        in.Seek(box.body);
-        TReference reference{box.type, wide ? in.U32BE() : in.U16BE(), {}};
-        const unsigned count = in.U16BE();
-        for (unsigned k = 0; k < count; ++k) reference.to.push_back(wide ? in.U32BE() : in.U16BE());
-        meta.references.push_back(std::move(reference));
-      }
+      ReadIref(in, *iref, meta);
     }
   } catch (const Error&) {
     // What was read before the fault still counts: libheif stops at the same place or

@@ -1,5 +1,7 @@
 #include "pipeline/formats/heif_reader.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
@@ -314,6 +316,22 @@ test::Bytes BuildHeif(std::uint16_t primary, const std::vector<Item>& items,
   return file;
 }
 
+// The file with the size field of its first reference of the given type made size.
+// libheif reads the references of an "iref" box one after the other, whatever their sizes.
+test::Bytes WithReferenceSize(test::Bytes file, const std::string& type, std::uint32_t size) {
+  const std::string iref = "iref";
+  const auto at = std::search(file.begin(), file.end(), iref.begin(), iref.end());
+  const auto found = std::search(at, file.end(), type.begin(), type.end());
+  if (found == file.end()) {
+    ADD_FAILURE() << "no " << type << " reference";
+    return file;
+  }
+  test::Bytes field;
+  Put32(field, size);
+  std::copy(field.begin(), field.end(), found - 4);
+  return file;
+}
+
 // A flat picture coded by libheif's encoder, taken apart: its configuration property
 // ("hvcC" or "av1C", the whole box) and its coded bytes.
 struct Coded {
@@ -463,6 +481,13 @@ TEST(HeifReader, PartsLargerThanThePictureAreRefusedBeforeDecoding) {
              {Item{1, "iovl", OverlayOf(64, 64, 2), {Ispe(64, 64)}}, exif, coded(3, small, 64, 64)},
              {{"dimg", 1, {3, 2}}}),
          "picture 1 is made from item 2, which is not a picture"},
+        {"an identity picture of a coded one, its reference's size too large",
+         WithReferenceSize(BuildHeif(1, {identity(1), coded(2, small, 64, 64)}, {{"dimg", 1, {2}}}),
+                           "dimg", 98),
+         nullptr},
+        {"an identity picture of an Exif item, its reference's size too large",
+         WithReferenceSize(BuildHeif(1, {identity(1), exif}, {{"dimg", 1, {2}}}), "dimg", 98),
+         "picture 1 is made from item 2, which is not a picture"},
         {"a grid tile that is an Exif item, inside an identity picture",
          BuildHeif(3, {grid(1, 1, 1, 64, 64), exif, identity(3)},
                    {{"dimg", 3, {1}}, {"dimg", 1, {2}}}),
@@ -549,6 +574,12 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
       {"identity picture of an item without an entry",
        test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
                        "/regress/heif/identity-picture-of-an-item-without-entry.heic"),
+       "damaged HEIF file (picture 2 is made from item 1, which is not a picture)"},
+      // The same, its one "dimg" reference claiming 98 bytes of the 28 left in its "iref"
+      // box: libheif reads references one after the other whatever their sizes say.
+      {"identity picture whose reference's size is too large",
+       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
+                       "/regress/heif/identity-picture-reference-size-too-large.heic"),
        "damaged HEIF file (picture 2 is made from item 1, which is not a picture)"},
   };
   for (const Case& c : cases) {
