@@ -548,6 +548,10 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
     test::Bytes bytes;
     const char* fault;
   };
+  // Inputs the fuzzer found, kept with the replays.
+  const auto Regress = [](const std::string& name) {
+    return test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) + "/regress/heif/" + name);
+  };
   const std::vector<Case> cases = {
       {"empty", {}, "file truncated"},
       {"ftyp only", test::Bytes(good.begin(), good.begin() + 24), "damaged HEIF file"},
@@ -557,29 +561,24 @@ TEST(HeifReader, RefusesDamagedFilesNamingThem) {
       {"grid description larger than its size", bigGrid, "cannot fit the file"},
       // Says 24 x 16; its grid would be assembled at 16384 x 6160.
       {"grid larger than its size",
-       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
-                       "/regress/heif/grid-larger-than-its-size.heic"),
+       Regress("grid-larger-than-its-size.heic"),
        "cannot fit the file"},
       // A 24 x 16 grid whose one tile is an overlay with a canvas of 26979 x 29696.
       {"overlay tile far larger than the picture",
-       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
-                       "/regress/heif/overlay-tile-far-larger-than-the-picture.heic"),
+       Regress("overlay-tile-far-larger-than-the-picture.heic"),
        "a part of the picture is 26979 x 29696 pixels, the whole picture 24 x 16"},
       // Identity pictures made from an item of type "hvc0" and from one whose "infe" entry
       // is misnamed: libheif aborted the program when decoding them.
       {"identity picture of an hvc0 item",
-       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
-                       "/regress/heif/identity-picture-of-an-hvc0-item.heic"),
+       Regress("identity-picture-of-an-hvc0-item.heic"),
        "damaged HEIF file (picture 2 is made from item 1, which is not a picture)"},
       {"identity picture of an item without an entry",
-       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
-                       "/regress/heif/identity-picture-of-an-item-without-entry.heic"),
+       Regress("identity-picture-of-an-item-without-entry.heic"),
        "damaged HEIF file (picture 2 is made from item 1, which is not a picture)"},
       // The same, its one "dimg" reference claiming 98 bytes of the 28 left in its "iref"
       // box: libheif reads references one after the other whatever their sizes say.
       {"identity picture whose reference's size is too large",
-       test::ReadBytes(std::string(SHRINKWELL_TEST_DATA) +
-                       "/regress/heif/identity-picture-reference-size-too-large.heic"),
+       Regress("identity-picture-reference-size-too-large.heic"),
        "damaged HEIF file (picture 2 is made from item 1, which is not a picture)"},
   };
   for (const Case& c : cases) {
