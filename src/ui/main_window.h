@@ -289,9 +289,6 @@ class TForm1 : public QMainWindow {
   void ShowPreview(TPreviewOutcome& outcome);
   QString lastAddedFolder_;
   bool shown_ = false;
-  int batchConverted_ = 0;  // of the last run
-  int batchListed_ = 0;
-  int batchOverLimit_ = 0;  // converted files over the size limit
   bool closeAfterRun_ = false;
   // The batch run that goes, on pool_ (and so declared after it, to end first).
   friend class TWindowRun;

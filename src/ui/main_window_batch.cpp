@@ -35,12 +35,11 @@ void TForm1::ConvertAll(std::unique_ptr<TfrmConvertOpt> options) {
   if (run_) return;
   AbortRequested = false;
   closeAfterRun_ = false;
-  batchConverted_ = batchOverLimit_ = 0;
-  batchListed_ = lvFiles->topLevelItemCount();
+  const int listed = lvFiles->topLevelItemCount();
   // Options that give no folder fail every file alike: said once, before any work.
-  if (batchListed_ > 0) DestinationFolder(options->Options(), Files().first());
+  if (listed > 0) DestinationFolder(options->Options(), Files().first());
   // Results of an earlier run would read as this run's.
-  for (int i = 0; i < batchListed_; ++i) {
+  for (int i = 0; i < listed; ++i) {
     lvFiles->topLevelItem(i)->setText(kResultColumn, QString());
     lvFiles->topLevelItem(i)->setToolTip(kResultColumn, QString());
     lvFiles->topLevelItem(i)->setForeground(0, lvFiles->palette().brush(QPalette::Text));
@@ -57,8 +56,6 @@ void TForm1::RunFinished() {
   // before it are summed up as usual.
   RunGuarded([this] { run_->Join(); });
   run_->Options().RunEnded();
-  batchConverted_ = run_->Summary().converted;
-  batchOverLimit_ = run_->OverLimit();
   pnlRun->Ended();
   if (closeAfterRun_) {
     run_.reset();

@@ -115,7 +115,7 @@ void TWindowRun::Start() {
   thread_ = std::thread([this, hold = form_.BeforeRunHook] {
     if (hold) hold();
     try {
-      summary_ = run_.Run(destinations_, *this);
+      run_.Run(destinations_, *this);
     } catch (...) {
       failure_ = std::current_exception();
     }
@@ -158,7 +158,6 @@ void TWindowRun::ShowDone(const BatchFileResult& result) {
   if (result.status == BatchFileResult::Status::Converted) {
     form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
                            result.width, result.height, result.kept);
-    if (!result.fits) ++overLimit_;
   }
   ShowResult(result);
   results_ << result;

@@ -109,10 +109,8 @@ class TWindowRun : public TBatchListener {
 
   TfrmConvertOpt& Options() { return *options_; }
   const QStringList& Files() const { return files_; }
-  const BatchSummary& Summary() const { return summary_; }
   const QList<BatchFileResult>& Results() const { return results_; }  // in list order
   const TRunTexts& Texts() const { return texts_; }
-  int OverLimit() const { return overLimit_; }  // converted files over the size limit
 
  private:
   void ShowDone(const BatchFileResult& result);
@@ -134,10 +132,8 @@ class TWindowRun : public TBatchListener {
   const TProgressShown progress_;  // the bar stays at its end while the message is read
   QTimer tick_;                    // counts the time left down between files
   std::thread thread_;
-  BatchSummary summary_;        // written by the run's thread before it posts its end
-  std::exception_ptr failure_;  // likewise
+  std::exception_ptr failure_;  // written by the run's thread before it posts its end
   QList<BatchFileResult> results_;
-  int overLimit_ = 0;
 };
 
 }  // namespace sw
