@@ -9,6 +9,7 @@
 #include "batch/destination.h"
 #include "batch/destination_policy.h"
 #include "batch/job.h"
+#include "batch/parameters.h"
 #include "pipeline/formats/metadata_filter.h"
 #include "pipeline/processing/output_format.h"
 
@@ -34,89 +35,73 @@ std::optional<std::pair<int, int>> Box(const std::string& text) {
   return std::pair{*width, *height};
 }
 
+// A command-line option: its parameter (name, value, help, range) and how it sets the run's
+// options.
 struct Option {
-  const char* name;
-  const char* value;  // the value's name in messages and help; nullptr for a switch
-  const char* example;
-  const char* help;
+  const Parameter& parameter;
   // Takes the value (or nothing, for a switch); false when the value is bad.
   std::function<bool(RunOptions&, const std::string&)> take;
 };
 
+// A whole number in the parameter's range, all of text.
+std::optional<int> WholeNumber(const std::string& text, const Parameter& p) {
+  return WholeNumber(text, p.low, p.high);
+}
+
 const std::vector<Option>& Options() {
+  using namespace parameter;
   static const std::vector<Option> options = {
-      {"fit", "WxH", "--fit 800x800", "resize into a box of W x H pixels (resize on)",
-       [](RunOptions& o, const std::string& v) { return bool(o.fit = Box(v)); }},
-      {"no-resize", nullptr, "--no-resize", "keep the pictures' size",
-       [](RunOptions& o, const std::string&) { return o.noResize = true; }},
-      {"limit", "SIZE", "--limit 300K", "keep each file within SIZE (300K, 1.5M; a plain number is KB)",
+      {kFit, [](RunOptions& o, const std::string& v) { return bool(o.fit = Box(v)); }},
+      {kResize, [](RunOptions& o, const std::string&) { return o.noResize = true; }},
+      {kReduceToKB,
        [](RunOptions& o, const std::string& v) { return bool(o.limitKB = ParseSizeLimitKB(v)); }},
-      {"quality", "N", "--quality 85", "a fixed JPEG quality 1..100 (no size limit)",
-       [](RunOptions& o, const std::string& v) { return bool(o.quality = WholeNumber(v, 1, 100)); }},
-      {"sharpen", "N", "--sharpen 50", "sharpen 0..300 after resizing (0 is off, 100 an amount of 1)",
-       [](RunOptions& o, const std::string& v) { return bool(o.sharpen = WholeNumber(v, 0, 300)); }},
-      {"format", "FORMAT", "--format webp", "write jpeg, webp or avif files",
+      {kQuality,
+       [](RunOptions& o, const std::string& v) { return bool(o.quality = WholeNumber(v, kQuality)); }},
+      {kSharpen,
+       [](RunOptions& o, const std::string& v) { return bool(o.sharpen = WholeNumber(v, kSharpen)); }},
+      {kFormat,
        [](RunOptions& o, const std::string& v) {
          OutputFormat format;
          o.format = v;
          return OutputFormatByName(v, format);
        }},
-      {"metadata", "CHOICE", "--metadata no-location",
-       "the metadata written: all, no-location, author or none",
+      {kMetadataKeep,
        [](RunOptions& o, const std::string& v) {
          o.metadata = v;
          return ParseMetadataKeep(v).has_value();
        }},
-      {"keep-fitting", nullptr, "--keep-fitting",
-       "copy a JPEG that already fits and needs no change as it is",
-       [](RunOptions& o, const std::string&) { return o.keepFitting = true; }},
-      {"downscale", nullptr, "--downscale",
-       "make a picture smaller when the limit needs a quality below the minimum",
-       [](RunOptions& o, const std::string&) { return o.downscale = true; }},
-      {"min-quality", "N", "--min-quality 60", "the minimum quality of --downscale, 1..100",
-       [](RunOptions& o, const std::string& v) { return bool(o.minQuality = WholeNumber(v, 1, 100)); }},
-      {"out", "DIR", "--out web/", "write into the folder DIR",
-       [](RunOptions& o, const std::string& v) { return !(o.out = v)->empty(); }},
-      {"prefix", "TEXT", "--prefix small_", "name outputs TEXT + the source's name",
-       [](RunOptions& o, const std::string& v) { return bool(o.prefix = v); }},
-      {"suffix", "TEXT", "--suffix _web", "name outputs the source's name + TEXT",
-       [](RunOptions& o, const std::string& v) { return bool(o.suffix = v); }},
-      {"counter", "PATTERN", "--counter Trip_###",
-       "number the outputs; the # stand for the digits, the next number is kept in the settings",
-       [](RunOptions& o, const std::string& v) { return !(o.counter = v)->empty(); }},
-      {"keep-folders", nullptr, "--keep-folders",
-       "with --out: keep each picture's sub-folder below an added folder",
-       [](RunOptions& o, const std::string&) { return o.keepFolders = true; }},
-      {"exists", "POLICY", "--exists skip",
-       "when an output exists: ask, skip, replace or number (\"name (2).jpg\"); without a "
-       "display, ask skips",
+      {kKeepFitting, [](RunOptions& o, const std::string&) { return o.keepFitting = true; }},
+      {kDownscale, [](RunOptions& o, const std::string&) { return o.downscale = true; }},
+      {kDownscaleMinQuality,
+       [](RunOptions& o, const std::string& v) {
+         return bool(o.minQuality = WholeNumber(v, kDownscaleMinQuality));
+       }},
+      {kDestDir, [](RunOptions& o, const std::string& v) { return !(o.out = v)->empty(); }},
+      {kPrefix, [](RunOptions& o, const std::string& v) { return bool(o.prefix = v); }},
+      {kSuffix, [](RunOptions& o, const std::string& v) { return bool(o.suffix = v); }},
+      {kNumberName, [](RunOptions& o, const std::string& v) { return !(o.counter = v)->empty(); }},
+      {kKeepFolders, [](RunOptions& o, const std::string&) { return o.keepFolders = true; }},
+      {kIfExists,
        [](RunOptions& o, const std::string& v) {
          o.exists = v;
          return ExistsPolicyFromText(v).has_value();
        }},
-      {"settings", "FILE", "--settings ~/web.ini",
-       "read the options from FILE (written only to keep the counter)",
-       [](RunOptions& o, const std::string& v) { return !(o.settings = v)->empty(); }},
-      {"threads", "N", "--threads 2", "convert N pictures at once, 1..64 (0: one per processor)",
-       [](RunOptions& o, const std::string& v) { return bool(o.threads = WholeNumber(v, 0, 64)); }},
-      {"memory-limit", "MB", "--memory-limit 2048",
-       "start pictures only while their estimated memory fits MB megabytes (0: a quarter of the "
-       "memory)",
+      {kSettings, [](RunOptions& o, const std::string& v) { return !(o.settings = v)->empty(); }},
+      {kThreads,
+       [](RunOptions& o, const std::string& v) { return bool(o.threads = WholeNumber(v, kThreads)); }},
+      {kMemoryLimitMB,
        [](RunOptions& o, const std::string& v) {
-         return bool(o.memoryLimitMB = WholeNumber(v, 0, 1 << 24));
+         return bool(o.memoryLimitMB = WholeNumber(v, kMemoryLimitMB));
        }},
-      {"report", "FILE", "--report run.jsonl",
-       "write one JSON line per file to FILE (- for standard output)",
-       [](RunOptions& o, const std::string& v) { return !(o.report = v)->empty(); }},
-      {"dry-run", nullptr, "--dry-run", "write nothing; the report shows what would be written",
-       [](RunOptions& o, const std::string&) { return o.dryRun = true; }},
+      {kReport, [](RunOptions& o, const std::string& v) { return !(o.report = v)->empty(); }},
+      {kDryRun, [](RunOptions& o, const std::string&) { return o.dryRun = true; }},
   };
   return options;
 }
 
 const Option* FindOption(const std::string& name) {
   for (const Option& option : Options()) {
-    if (name == option.name) return &option;
+    if (name == option.parameter.option) return &option;
   }
   return nullptr;
 }
@@ -172,7 +157,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       return parsed;
     }
     std::string value;
-    if (option->value == nullptr) {
+    const Parameter& p = option->parameter;
+    if (!p.TakesValue()) {
       if (eq != std::string::npos) {
         parsed.error = "the option --" + name + " takes no value";
         return parsed;
@@ -182,12 +168,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
     } else {
-      parsed.error = "the option --" + name + " needs a value (" + option->value + ")";
+      parsed.error = "the option --" + name + " needs a value (" + std::string(p.valueName) + ")";
       return parsed;
     }
     if (!option->take(parsed.options, value)) {
-      parsed.error = "bad value \"" + value + "\" for --" + name + " (" + option->value +
-                     ", for example " + option->example + ")";
+      parsed.error = "bad value \"" + value + "\" for --" + name + " (" +
+                     std::string(p.valueName) + ", for example " + std::string(p.example) + ")";
       return parsed;
     }
     parsed.options.any = true;
@@ -246,10 +232,12 @@ void RunOptions::ApplyTo(JobSettings& job, DestinationOptions& destination) cons
 std::string RunOptionsUsage() {
   std::string text;
   for (const Option& option : Options()) {
-    std::string head = std::string("  --") + option.name;
-    if (option.value != nullptr) head += std::string(" ") + option.value;
+    const Parameter& p = option.parameter;
+    std::string head = "  --" + std::string(p.option);
+    if (p.TakesValue()) head += " " + std::string(p.valueName);
     if (head.size() < 24) head.resize(24, ' ');
-    text += head + option.help + "\n" + std::string(24, ' ') + "e.g. " + option.example + "\n";
+    text += head + std::string(p.help) + "\n" + std::string(24, ' ') + "e.g. " +
+            std::string(p.example) + "\n";
   }
   return text;
 }

@@ -16,6 +16,7 @@
 #include "base/file_name.h"
 #include "base/ini_file.h"
 #include "batch/folder_scan.h"
+#include "batch/parameters.h"
 #include "pipeline/formats/load_picture.h"
 
 namespace sw {
@@ -237,6 +238,11 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
   if (!ini.Readable()) {
     PrintLine(err, FileNameFromBytes(ini.UnreadableMessage()).replace("\r\n", "\n"));
     return 1;
+  }
+  // A stored value outside its range is read as the window's control would show it.
+  for (const std::string& line : ValuesOutOfRange(ini)) {
+    PrintLine(err, QString("Warning: \"%1\": %2")
+                       .arg(FileNameFromBytes(context.settingsFile), QString::fromStdString(line)));
   }
   JobSettings settings;
   settings.main.Load(ini);

@@ -21,7 +21,7 @@ struct JobSettings {
   MainSettings main;
   FrameSettings frame;
   TextSettings text;
-  int fixedQuality = 90;      // the quality used when no size limit applies
+  int fixedQuality = parameter::kQuality.defaultValue;  // the quality used when no size limit applies
   FrameSizes lastFrameSizes;  // TFrameWidths::Last(): the widths a frame without unit keeps
 };
 

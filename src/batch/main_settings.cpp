@@ -4,15 +4,12 @@
 #include <string>
 
 #include "base/ini_file.h"
+#include "batch/parameters.h"
 
 namespace sw {
 namespace {
 
 constexpr const char* kSection = "Main";
-// More workers than this only cost memory.
-constexpr int kMaxThreads = 64;
-// 16 TB; a larger value is taken as this.
-constexpr int kMaxMemoryLimitMB = 1 << 24;
 
 // Writes an integer key only when it stands in the file or differs from its default.
 void WriteIfKept(TIniFile& ini, const char* key, int value, int defaultValue) {
@@ -31,28 +28,27 @@ void WriteTextIfKept(TIniFile& ini, const char* key, std::string_view value,
 }  // namespace
 
 void MainSettings::Load(const TIniFile& ini) {
+  using namespace parameter;
   const MainSettings d;
-  resize = ini.ReadBool(kSection, "Resize", d.resize);
-  resizeWidth = ini.ReadInteger(kSection, "ResizeWidth", d.resizeWidth);
-  resizeHeight = ini.ReadInteger(kSection, "ResizeHeight", d.resizeHeight);
-  sharpen = ini.ReadInteger(kSection, "Sharpen", d.sharpen);
-  reduce = ini.ReadBool(kSection, "Reduce", d.reduce);
-  reduceToKB = ini.ReadInteger(kSection, "ReduceToKB", d.reduceToKB);
-  frame = ini.ReadBool(kSection, "Frame", d.frame);
-  text = ini.ReadBool(kSection, "Text", d.text);
-  exif = ini.ReadBool(kSection, "Exif", d.exif);
-  internalJpeg = ini.ReadBool(kSection, "InternalJPG", d.internalJpeg);
-  threads = std::clamp(ini.ReadInteger(kSection, "Threads", d.threads), 0, kMaxThreads);
-  memoryLimitMB =
-      std::clamp(ini.ReadInteger(kSection, "MemoryLimitMB", d.memoryLimitMB), 0, kMaxMemoryLimitMB);
-  downscale = ini.ReadBool(kSection, "Downscale", d.downscale);
-  downscaleMinQuality =
-      std::clamp(ini.ReadInteger(kSection, "DownscaleMinQuality", d.downscaleMinQuality), 1, 100);
-  metadataKeep =
-      ParseMetadataKeep(ini.ReadString(kSection, "MetadataKeep", "")).value_or(d.metadataKeep);
-  keepFitting = ini.ReadBool(kSection, "KeepFitting", d.keepFitting);
+  resize = ReadSwitch(ini, kResize);
+  resizeWidth = ReadParameter(ini, kResizeWidth);
+  resizeHeight = ReadParameter(ini, kResizeHeight);
+  sharpen = ReadParameter(ini, kSharpen);
+  reduce = ReadSwitch(ini, kReduce);
+  reduceToKB = ReadParameter(ini, kReduceToKB);
+  frame = ReadSwitch(ini, kFrame);
+  text = ReadSwitch(ini, kText);
+  exif = ReadSwitch(ini, kExif);
+  internalJpeg = ReadSwitch(ini, kInternalJpeg);
+  threads = ReadParameter(ini, kThreads);
+  memoryLimitMB = ReadParameter(ini, kMemoryLimitMB);
+  downscale = ReadSwitch(ini, kDownscale);
+  downscaleMinQuality = ReadParameter(ini, kDownscaleMinQuality);
+  metadataKeep = ParseMetadataKeep(ini.ReadString(kSection, kMetadataKeep.key, ""))
+                     .value_or(d.metadataKeep);
+  keepFitting = ReadSwitch(ini, kKeepFitting);
   format = d.format;
-  OutputFormatByName(ini.ReadString(kSection, "Format", ""), format);
+  OutputFormatByName(ini.ReadString(kSection, kFormat.key, ""), format);
 }
 
 void MainSettings::Save(TIniFile& ini) const {

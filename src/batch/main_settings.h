@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/parameters.h"
 #include "pipeline/formats/metadata_filter.h"
 #include "pipeline/processing/output_format.h"
 
@@ -10,21 +11,21 @@ class TIniFile;
 // The picture options of the "Main" section: what the main window's option panel shows and
 // what every job needs besides the decorations. The defaults are those of a missing key.
 struct MainSettings {
-  bool resize = false;  // "Resize"
-  int resizeWidth = 0;  // "ResizeWidth"
-  int resizeHeight = 0;
-  int sharpen = 0;         // "Sharpen": slider position 0..300, the amount is sharpen / 100
+  bool resize = parameter::kResize.defaultValue != 0;  // "Resize"
+  int resizeWidth = parameter::kResizeWidth.defaultValue;  // "ResizeWidth"
+  int resizeHeight = parameter::kResizeHeight.defaultValue;
+  int sharpen = parameter::kSharpen.defaultValue;        // "Sharpen": slider position 0..300, the amount is sharpen / 100
   bool reduce = false;     // "Reduce": search the quality for the size limit
-  int reduceToKB = 0;      // "ReduceToKB"
+  int reduceToKB = parameter::kReduceToKB.defaultValue;     // "ReduceToKB"
   bool frame = false;      // "Frame"
   bool text = false;       // "Text"
-  bool exif = true;        // "Exif": keep the metadata segments
+  bool exif = parameter::kExif.defaultValue != 0;       // "Exif": keep the metadata segments
   bool internalJpeg = false;  // "InternalJPG": the encoder path with libjpeg's default tables
   // "Downscale": when the size limit cannot be met at downscaleMinQuality or better, the
   // picture is made smaller in steps until it can. Written only once it differs from the
   // default or stands in the file, so files without it stay as they are.
   bool downscale = false;
-  int downscaleMinQuality = 60;  // "DownscaleMinQuality", 1..100
+  int downscaleMinQuality = parameter::kDownscaleMinQuality.defaultValue;  // "DownscaleMinQuality", 1..100
   // "MetadataKeep" (all, no-location, author, none): what of the kept metadata goes into the
   // file (FilterMetadata); an unknown value reads as all. Written like "Downscale".
   MetadataKeep metadataKeep = MetadataKeep::All;

@@ -85,6 +85,14 @@ TFnpNumericEdit* WholeNumberField(QWidget* parent, const char* name) {
   return field;
 }
 
+// A field for a whole-number setting, with the setting's range.
+TFnpNumericEdit* WholeNumberField(QWidget* parent, const Parameter& p) {
+  TFnpNumericEdit* field = WholeNumberField(parent, p.control.data());
+  field->SetMinValue(p.low);
+  field->SetMaxValue(p.high);
+  return field;
+}
+
 // A label that reports clicks (the sharpen and quality values open their fields).
 class TClickLabel : public QLabel {
  public:
@@ -240,8 +248,8 @@ void TForm1::CreateControls() {
   quality->onClick = [this] { labJpgQualClick(); };
   labJpgQual = Named<QLabel>(quality, "labJpgQual");
   labJpgQual->setCursor(Qt::PointingHandCursor);
-  dfJPGQual = WholeNumberField(central, "dfJPGQual");
-  dfJPGQual->SetValue(90);
+  dfJPGQual = WholeNumberField(central, parameter::kQuality);
+  dfJPGQual->SetValue(parameter::kQuality.defaultValue);
   dfJPGQual->hide();
   result->addWidget(labCompressedSize);
   result->addWidget(labNewSize);
@@ -292,9 +300,9 @@ QWidget* TForm1::CreateOptionsPanel() {
   cbResize = Named(new QCheckBox("Resize", panel), "cbResize");
   grid->addWidget(cbResize, row++, 0, 1, 4);
   labWidthHeight = Named(new QLabel("Width x Height:", panel), "labWidthHeight");
-  dfWidth = WholeNumberField(panel, "dfWidth");
+  dfWidth = WholeNumberField(panel, parameter::kResizeWidth);
   labX = Named(new QLabel(" x ", panel), "labX");
-  dfHeight = WholeNumberField(panel, "dfHeight");
+  dfHeight = WholeNumberField(panel, parameter::kResizeHeight);
   auto* size = new QHBoxLayout;
   size->addWidget(dfWidth);
   size->addWidget(labX);
@@ -305,7 +313,7 @@ QWidget* TForm1::CreateOptionsPanel() {
 
   labSharpen = Named(new QLabel("Sharpen", panel), "labSharpen");
   tbSharpen = Named(new QSlider(Qt::Horizontal, panel), "tbSharpen");
-  tbSharpen->setRange(0, 300);
+  tbSharpen->setRange(parameter::kSharpen.low, parameter::kSharpen.high);
   auto* sharpenValue = new TClickLabel("0", panel);
   sharpenValue->onClick = [this] { labSharpenValClick(); };
   labSharpenVal = Named<QLabel>(sharpenValue, "labSharpenVal");
@@ -319,7 +327,7 @@ QWidget* TForm1::CreateOptionsPanel() {
   grid->addWidget(labSharpenVal, row++, 3);
 
   cbReduce = Named(new QCheckBox("Reduce Quality to max.", panel), "cbReduce");
-  dfSizeKB = WholeNumberField(panel, "dfSizeKB");
+  dfSizeKB = WholeNumberField(panel, parameter::kReduceToKB);
   labKB = Named(new QLabel("KB", panel), "labKB");
   auto* reduce = new QHBoxLayout;
   reduce->addWidget(dfSizeKB);
@@ -328,7 +336,7 @@ QWidget* TForm1::CreateOptionsPanel() {
   grid->addWidget(cbReduce, row, 0);
   grid->addLayout(reduce, row++, 1, 1, 3);
   cbDownscale = Named(new QCheckBox("Reduce dimensions when needed", panel), "cbDownscale");
-  dfDownscaleMinQuality = WholeNumberField(panel, "dfDownscaleMinQuality");
+  dfDownscaleMinQuality = WholeNumberField(panel, parameter::kDownscaleMinQuality);
   dfDownscaleMinQuality->SetValue(MainSettings{}.downscaleMinQuality);
   labMinQuality = Named(new QLabel("min. quality", panel), "labMinQuality");
   auto* downscale = new QHBoxLayout;
@@ -583,17 +591,17 @@ void TForm1::SaveMainSettings() {
 MainSettings TForm1::ReadMainSettings() const {
   MainSettings s = mainSettings_;  // keeps what no control shows
   s.resize = cbResize->isChecked();
-  s.resizeWidth = dfWidth->AsInteger();
-  s.resizeHeight = dfHeight->AsInteger();
+  s.resizeWidth = parameter::kResizeWidth.Clamp(dfWidth->AsInteger());
+  s.resizeHeight = parameter::kResizeHeight.Clamp(dfHeight->AsInteger());
   s.sharpen = tbSharpen->value();
   s.reduce = cbReduce->isChecked();
-  s.reduceToKB = dfSizeKB->AsInteger();
+  s.reduceToKB = parameter::kReduceToKB.Clamp(dfSizeKB->AsInteger());
   s.frame = cbFrame->isChecked();
   s.text = cbText->isChecked();
   s.exif = cbExif->isChecked();
   s.internalJpeg = InternalJpeg;
   s.downscale = cbDownscale->isChecked();
-  s.downscaleMinQuality = std::clamp(dfDownscaleMinQuality->AsInteger(), 1, 100);
+  s.downscaleMinQuality = parameter::kDownscaleMinQuality.Clamp(dfDownscaleMinQuality->AsInteger());
   s.keepFitting = cbKeepFitting->isChecked();
   const int format = cmbFormat->currentIndex();
   if (format >= 0 && format < static_cast<int>(std::size(kOutputFormats))) {

@@ -33,7 +33,7 @@ JobSettings TForm1::ReadJobSettings() const {
   s.main = ReadMainSettings();
   s.frame = frmFrameOpt_->Settings();
   s.text = frmTextOpt_->Settings();
-  s.fixedQuality = dfJPGQual->AsInteger();
+  s.fixedQuality = parameter::kQuality.Clamp(dfJPGQual->AsInteger());
   s.lastFrameSizes = frameWidths_.Last();
   return s;
 }

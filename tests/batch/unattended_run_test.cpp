@@ -175,6 +175,29 @@ TEST_F(UnattendedRunTest, OptionsAreNeverSaved) {
   EXPECT_EQ(decoded.Width(), 900);  // the stored options: no resize
 }
 
+// A stored value beyond its range is read as the nearest value the window and the command line
+// allow, and said once: the file is the one the largest allowed value gives, byte for byte.
+TEST_F(UnattendedRunTest, StoredValueOutOfRangeIsClampedAndSaidOnce) {
+  const auto convert = [&](const char* sharpen, const char* prefix) {
+    folder.Write("Shrinkwell.ini", std::string("[Main]\nLanguage=english\nResize=1\n"
+                                               "ResizeWidth=400\nResizeHeight=400\nSharpen=") +
+                                       sharpen + "\n[Destination]\nPrefix=" + prefix + "\n");
+    EXPECT_EQ(Run({"/Auto=1", Pic("a.jpg")}), 0) << errors;
+    return folder.Read(std::string("pics/") + prefix + "a.jpg");
+  };
+  const std::string atMost = convert("300", "m_");
+  EXPECT_EQ(errors, "");
+  const std::string beyond = convert("5000", "b_");
+  EXPECT_EQ(beyond, atMost);
+  const auto warnings = Lines(errors);
+  ASSERT_EQ(warnings.size(), 1u) << errors;
+  EXPECT_NE(warnings[0].find("Shrinkwell.ini\": [Main] Sharpen=5000 is outside 0..300; 300 is used"),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_NE(convert("-7", "n_"), atMost);  // -7 reads as 0: no sharpening
+  EXPECT_NE(errors.find("Sharpen=-7 is outside 0..300; 0 is used"), std::string::npos) << errors;
+}
+
 // Two runs with different settings at once in one process give the files each gives alone:
 // nothing of a run's settings, texts or threads is shared.
 TEST_F(UnattendedRunTest, TwoRunsAtOnceInOneProcessGiveTheirOwnOutputs) {

@@ -310,6 +310,24 @@ TEST_F(MainWindow, SettingsRoundTrip) {
   EXPECT_EQ(again.dfJPGQual->AsInteger(), 90);  // never stored
 }
 
+// Stored values beyond their ranges reach the jobs as the controls show them: the preview
+// converts with what an unattended run of the same file converts with.
+TEST_F(MainWindow, StoredValuesOutOfRangeAreTheControlsLimits) {
+  folder.Write("Shrinkwell.ini",
+               "[Main]\nLanguage=english\nResize=1\nResizeWidth=-3\nResizeHeight=99999\n"
+               "Sharpen=5000\nReduce=1\nReduceToKB=-1\nDownscaleMinQuality=400\n");
+  TForm1& f = Start();
+  MainSettings stored;
+  stored.Load(TIniFile(folder.File("Shrinkwell.ini")));
+  const MainSettings shown = f.ReadJobSettings().main;
+  EXPECT_EQ(shown, stored);
+  EXPECT_EQ(shown.sharpen, 300);
+  EXPECT_EQ(shown.resizeWidth, 0);
+  EXPECT_EQ(shown.resizeHeight, 65535);
+  EXPECT_EQ(shown.reduceToKB, 0);
+  EXPECT_EQ(shown.downscaleMinQuality, 100);
+}
+
 // The metadata choice and "Keep files that already fit": chosen by the keyboard, kept through
 // a change of language, shown in the preview, stored and shown again.
 TEST_F(MainWindow, MetadataChoiceAndKeepFitting) {
