@@ -735,6 +735,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::PreviewSelected() {
+  previewDelay_->stop();  // a preview asked for meanwhile is this one
   const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
   // The first selected entry in list order, as the list view reports it.
   QTreeWidgetItem* first = nullptr;

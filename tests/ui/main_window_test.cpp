@@ -576,7 +576,7 @@ TEST_F(MainWindow, DamagedFileLeavesTheWindowUsable) {
   f.lvFiles->topLevelItem(0)->setSelected(true);
   f.PreviewSelected();
   ASSERT_TRUE(f.WaitForPreview());
-  ASSERT_EQ(errors.size(), 1);
+  ASSERT_EQ(errors.size(), 1) << errors.join("|").toStdString();
   EXPECT_TRUE(errors[0].contains("bad.jpg")) << errors[0].toStdString();
   EXPECT_EQ(f.lvFiles->topLevelItem(0)->text(1), "");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone
