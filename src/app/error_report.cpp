@@ -17,6 +17,9 @@ ErrorReporter& Reporter() {
   return reporter;
 }
 
+// Written and read on the window's thread only.
+bool gSettingsLost = false;
+
 }  // namespace
 
 bool Headless() {
@@ -50,14 +53,20 @@ bool RunGuarded(const std::function<void()>& handler) {
   try {
     handler();
     return true;
-  } catch (const ReportedError&) {
+  } catch (const ReportedError& e) {
     // Said before; the handler still counts as failed.
+    if (IsSettingsWriteFault(e)) gSettingsLost = true;
   } catch (const std::exception& e) {
+    if (IsSettingsWriteFault(e)) gSettingsLost = true;
     ReportError(FileNameFromBytes(e.what()));
   } catch (...) {
     ReportError(QStringLiteral("Unknown error"));
   }
   return false;
 }
+
+bool SettingsLostInSession() { return gSettingsLost; }
+
+void ForgetSettingsLost() { gSettingsLost = false; }
 
 }  // namespace sw

@@ -16,6 +16,12 @@ void SetErrorReporter(ErrorReporter reporter);
 // Runs handler and reports any exception it raises; true when it ran without one.
 bool RunGuarded(const std::function<void()>& handler);
 
+// Whether a settings file could not be written since the window's session began (a failure
+// RunGuarded caught): what the user changed is lost, and the program's exit status says so.
+bool SettingsLostInSession();
+// Tests start each window afresh.
+void ForgetSettingsLost();
+
 // True when the program runs without a screen (offscreen or minimal platform).
 bool Headless();
 

@@ -18,4 +18,26 @@ class ReportedError : public Error {
   using Error::Error;
 };
 
+// Marks a failure to write a settings file: what the user changed is not kept, which a run's
+// or a session's exit status must show.
+class SettingsWriteFault {
+ public:
+  virtual ~SettingsWriteFault() = default;
+};
+
+class SettingsWriteError : public Error, public SettingsWriteFault {
+ public:
+  using Error::Error;
+};
+
+class ReportedSettingsWriteError : public ReportedError, public SettingsWriteFault {
+ public:
+  using ReportedError::ReportedError;
+};
+
+// Whether e is a failure to write a settings file.
+inline bool IsSettingsWriteFault(const std::exception& e) {
+  return dynamic_cast<const SettingsWriteFault*>(&e) != nullptr;
+}
+
 }  // namespace sw

@@ -24,7 +24,6 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v';
 }
 
-std::atomic<bool> gWriteFailed{false};
 std::mutex gRecordMutex;
 
 // Unreadable files the user has been told about, by name.
@@ -345,25 +344,21 @@ bool TIniFile::MarkUnreadableReported() const {
   return UnreadableReported().insert(fileName_).second;
 }
 
-bool TIniFile::AnyWriteFailed() {
-  return gWriteFailed;
-}
-
 void TIniFile::Save() {
   if (!fault_.empty()) {
     // A file that could not be read whole would lose what was not read.
-    gWriteFailed = true;
     const std::lock_guard lock(gRecordMutex);
-    if (!UnreadableReported().insert(fileName_).second) throw ReportedError(UnreadableMessage());
-    throw Error(UnreadableMessage());
+    if (!UnreadableReported().insert(fileName_).second) {
+      throw ReportedSettingsWriteError(UnreadableMessage());
+    }
+    throw SettingsWriteError(UnreadableMessage());
   }
   std::string text = Text();
   if (onDisk_ && *onDisk_ == text) return;  // nothing to change
   try {
     WriteFileAtomically(fileName_, text);
-  } catch (const Error&) {
-    gWriteFailed = true;
-    throw;
+  } catch (const Error& e) {
+    throw SettingsWriteError(e.what());
   }
   onDisk_ = std::move(text);
 }

@@ -39,9 +39,6 @@ class TIniFile {
   // before (the user has been told already).
   bool MarkUnreadableReported() const;
 
-  // True once any write of a settings file failed or was refused in this process.
-  static bool AnyWriteFailed();
-
   // Replaces the content by text, as if the file held it (no write happens).
   void SetText(std::string_view text);
   std::string Text() const;
@@ -61,7 +58,8 @@ class TIniFile {
   std::vector<std::string> ReadSections() const;
 
   // Each write updates the file on disk at once (or, inside a TIniUpdate, when it commits);
-  // throws sw::Error naming the file when it cannot be written.
+  // throws SettingsWriteError naming the file when it cannot be written (a refusal the user
+  // was told of already: ReportedSettingsWriteError).
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   void WriteBool(std::string_view section, std::string_view key, bool value);

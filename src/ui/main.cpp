@@ -56,9 +56,7 @@ int main(int argc, char** argv) {
         return sw::AskFileExists(*question, context.texts, path);
       };
     }
-    const int status = sw::RunUnattended(parsed, context, ask);
-    // Settings that could not be saved are a failure, and a script must be able to see it.
-    return sw::TIniFile::AnyWriteFailed() ? 1 : status;
+    return sw::RunUnattended(parsed, context, ask);
   }
   sw::TApplication app(argc, argv);
   sw::TApplication::setDesktopFileName(SHRINKWELL_APP_ID);
@@ -79,5 +77,5 @@ int main(int argc, char** argv) {
   form.reset();  // the exit sequence saves the settings
   if (status != 0) return status;
   // Settings that could not be saved are a failure, and a script must be able to see it.
-  return sw::TIniFile::AnyWriteFailed() ? 1 : 0;
+  return sw::SettingsLostInSession() ? 1 : 0;
 }

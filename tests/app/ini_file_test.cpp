@@ -198,13 +198,12 @@ TEST(IniFile, FileThatCannotBeReadWholeIsNeverWritten) {
     FAIL() << "no error";
   } catch (const ReportedError&) {
     FAIL() << "not reported before";
-  } catch (const Error& e) {
+  } catch (const SettingsWriteError& e) {
     EXPECT_EQ(std::string(e.what()), ini.UnreadableMessage());
   }
-  EXPECT_TRUE(TIniFile::AnyWriteFailed());
   // Once the user has been told, later refusals do not say it again.
   EXPECT_FALSE(ini.MarkUnreadableReported());
-  EXPECT_THROW(ini.EraseSection("Destination"), ReportedError);
+  EXPECT_THROW(ini.EraseSection("Destination"), ReportedSettingsWriteError);
   EXPECT_TRUE(folder.Read("big.ini") == big);
 
   // An empty file and a missing one are read whole: they simply hold nothing yet.
@@ -224,14 +223,13 @@ TEST(IniFile, WriteFailureKeepsTheFileAndGivesTheSystemsReason) {
     const test::TWriteLimit full(1024);
     try {
       ini.WriteString("Main", "B", "2");
-    } catch (const Error& e) {
+    } catch (const SettingsWriteError& e) {
       error = e.what();
     }
   }
   EXPECT_EQ(error, "Cannot write the settings file \"" + folder.File("a.ini") +
                        "\": write failed (File too large)");
   EXPECT_TRUE(folder.Read("a.ini") == earlier);
-  EXPECT_TRUE(TIniFile::AnyWriteFailed());
 }
 
 // Files written, counted by their temporary files.
