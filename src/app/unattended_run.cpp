@@ -100,10 +100,12 @@ struct SourceList {
       if (IsSupportedExtension(extension)) {
         Take(FileNameFromBytes(bytes), QString());
       } else if (lstat(bytes.c_str(), &st) != 0) {
-        NotTaken(FileNameFromBytes(bytes), "no such file or folder", "skipped");
+        NotTaken(FileNameFromBytes(bytes), "no such file or folder", "skipped",
+                 FileFault::NotFound);
       } else {
         NotTaken(FileNameFromBytes(bytes),
-                 "unknown file extension " + QString::fromStdString(extension), "skipped");
+                 "unknown file extension " + QString::fromStdString(extension), "skipped",
+                 FileFault::UnknownExtension);
       }
       return;
     }
@@ -115,7 +117,8 @@ struct SourceList {
       Take(FileNameFromBytes(found.path), FileNameFromBytes(found.subFolder));
     }
     for (const PassedOver& skipped : scan.passedOver) {
-      NotTaken(FileNameFromBytes(skipped.path), FileNameFromBytes(skipped.reason), "passed over");
+      NotTaken(FileNameFromBytes(skipped.path), FileNameFromBytes(skipped.reason), "passed over",
+               FileFault::PassedOver);
     }
   }
 
@@ -126,11 +129,12 @@ struct SourceList {
     files << name;
     subFolders.insert(name, subFolder);
   }
-  void NotTaken(const QString& name, const QString& reason, const char* end) {
+  void NotTaken(const QString& name, const QString& reason, const char* end, FileFault fault) {
     notTaken << QString("\"%1\": %2; %3").arg(name, reason, QString::fromLatin1(end));
     BatchFileResult r;
     r.source = name;
     r.reason = reason;
+    r.fault = fault;
     notTakenResults.push_back(r);
   }
   QSet<QString> listed_;
@@ -154,7 +158,6 @@ class TAccount : public TBatchListener {
                                            : QString("quality %1").arg(result.quality))
                           .arg(result.width)
                           .arg(result.height));
-      if (!result.fits) ++overLimit;
     } else if (result.status == Status::Failed) {
       PrintLine(err_, result.reason);
     } else if (result.status == Status::Skipped && !result.reason.isEmpty()) {
@@ -181,7 +184,6 @@ class TAccount : public TBatchListener {
     }
   }
 
-  int overLimit = 0;
   bool signalled = false;
 
  private:
@@ -299,8 +301,7 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
   policy.SetFormat(settings.main.format);
   policy.StartRun(destination.startCounting);
 
-  BatchSummary summary;
-  int overLimit = 0;
+  RunCounts summary;
   bool signalled = false;
   // Asked to end before the run began: nothing is converted, and the status says so.
   if (TerminationSignal() != 0) {
@@ -315,15 +316,16 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
     run.SetDryRun(options.dryRun);
     TAccount account(run, out, err, report);
     summary = run.Run(policy, account);
-    overLimit = account.overLimit;
     signalled = account.signalled || TerminationSignal() != 0;
   } catch (const std::exception& e) {
     PrintLine(err, FileNameFromBytes(e.what()));
     return 1;
   }
+  summary.notTaken = static_cast<int>(sources.notTaken.size());
+  summary.stopped = summary.stopped || signalled;
   if (signalled) {
     PrintLine(err, QString("Stopped: %1 of %2 files converted")
-                       .arg(summary.converted)
+                       .arg(summary.Written())
                        .arg(summary.listed));
   }
 
@@ -344,11 +346,7 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
       return 1;
     }
   }
-  const int done = options.dryRun ? summary.planned : summary.converted;
-  return !signalled && !summary.stopped && sources.notTaken.isEmpty() &&
-                 done == summary.listed && overLimit == 0
-             ? 0
-             : 1;
+  return summary.ExitStatus();
 }
 
 }  // namespace sw

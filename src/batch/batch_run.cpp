@@ -310,10 +310,12 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   r.ms = job.ms;
   if (!job.known) {
     r.reason = QString("unknown file extension %1").arg(QString::fromStdString(job.extension));
+    r.fault = FileFault::UnknownExtension;
     return;
   }
   if (!job.loaded) {
     r.reason = "no picture";
+    r.fault = FileFault::NoPicture;
     return;
   }
   r.sourceWidth = job.sourceWidth;
@@ -329,7 +331,10 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
   r.bytes = job.Size();
   listener.Waiting();
   const QString name = destinations.Name(source, r.reason);
-  if (name.isEmpty()) return;
+  if (name.isEmpty()) {
+    r.fault = FileFault::NoName;
+    return;
+  }
   Place(job, name, source, destinations, written, r);
   if (r.status == BatchFileResult::Status::Converted) destinations.Written(source, r.destination);
 }
@@ -359,6 +364,7 @@ void TBatchRun::Place(const JobResult& job, const QString& name, const QString& 
     if (appeared || IsExistingFile(dest)) {
       switch (destinations.IfExists(dest, r.reason)) {
         case TBatchDestinations::WhenExists::Skip:
+          r.fault = FileFault::Exists;
           return;
         case TBatchDestinations::WhenExists::Number:
           next();
@@ -386,15 +392,17 @@ void TBatchRun::Place(const JobResult& job, const QString& name, const QString& 
     }
     r.status = BatchFileResult::Status::Failed;
     r.reason = QString("\"%1\": cannot be written: %2").arg(dest, why);
+    r.fault = FileFault::WriteFailed;
     return;
   }
   written.Add(dest);
   r.reason.clear();
+  r.fault = FileFault::None;
   r.status = BatchFileResult::Status::Converted;
 }
 
-BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& listener) {
-  BatchSummary summary;
+RunCounts TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& listener) {
+  RunCounts summary;
   summary.listed = static_cast<int>(files_.size());
   if (files_.isEmpty()) return summary;
   if (pool_ == nullptr) {
@@ -427,14 +435,14 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
     } catch (const RunStopError& e) {
       r.status = BatchFileResult::Status::Failed;
       r.reason = FailureReason(files_[i], FileNameFromBytes(e.what()));
+      r.fault = FileFault::RunStopped;
       RequestStop();
     } catch (...) {
       r.status = BatchFileResult::Status::Failed;
       r.reason = CurrentFailure(files_[i]);
+      r.fault = FileFault::Unreadable;
     }
-    if (r.status == BatchFileResult::Status::Converted) ++summary.converted;
-    if (r.status == BatchFileResult::Status::Failed) ++summary.failed;
-    if (r.status == BatchFileResult::Status::Planned) ++summary.planned;
+    summary.Add(r);
     listener.FileDone(r);
     listener.Waiting();
     if (StopRequested()) {
@@ -446,6 +454,29 @@ BatchSummary TBatchRun::Run(TBatchDestinations& destinations, TBatchListener& li
   summary.mostConverting = pool->MostConverting();
   summary.mostReserved = pool->MostReserved();
   return summary;
+}
+
+void RunCounts::Add(const BatchFileResult& result) {
+  using Status = BatchFileResult::Status;
+  switch (result.status) {
+    case Status::Converted:
+    case Status::Planned:
+      ++(result.fits ? converted : overLimit);
+      break;
+    case Status::Skipped:
+      ++skipped;
+      break;
+    case Status::Failed:
+      ++failed;
+      break;
+  }
+}
+
+RunCounts RunCounts::Of(const QList<BatchFileResult>& results) {
+  RunCounts counts;
+  counts.listed = static_cast<int>(results.size());
+  for (const BatchFileResult& r : results) counts.Add(r);
+  return counts;
 }
 
 }  // namespace sw

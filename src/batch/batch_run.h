@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -14,6 +15,21 @@ namespace sw {
 class TThreadPool;
 class TWrittenInRun;
 
+// Why a file was not converted, for the program to act on; the result's reason words it for
+// the user.
+enum class FileFault {
+  None,
+  UnknownExtension,  // the name's extension is no picture type
+  NotFound,          // the name names nothing
+  PassedOver,        // a folder scan left it out (unreadable, the scan's limit)
+  NoPicture,         // read, but it held no picture
+  Unreadable,        // it could not be read or converted
+  NoName,            // no output name could be given to it
+  Exists,            // its output exists, and the policy said to leave it
+  WriteFailed,       // its output could not be written
+  RunStopped,        // a fault of the whole run came with it, and the run ended there
+};
+
 // What became of one listed file.
 struct BatchFileResult {
   // Planned: a dry run would write the file.
@@ -24,6 +40,7 @@ struct BatchFileResult {
   QString destination;  // empty when no name was given
   Status status = Status::Skipped;
   QString reason;  // why a file was skipped or failed; empty for a plain "No"
+  FileFault fault = FileFault::None;
   std::int64_t bytes = 0;  // of the written file
   int quality = 0;
   int width = 0, height = 0;              // of the written picture
@@ -78,16 +95,28 @@ class TBatchListener {
   virtual void Waiting() {}
 };
 
-struct BatchSummary {
-  int listed = 0;
-  int converted = 0;
-  int failed = 0;  // files that could not be read, converted or written
-  int planned = 0;  // files a dry run would write
-  bool stopped = false;  // ended early by RequestStop
+// How the files of a run ended: each file counts once, whichever way the run came in.
+struct RunCounts {
+  int listed = 0;     // files the run was given
+  int converted = 0;  // written (a dry run: would be) within the size limit; kept files too
+  int overLimit = 0;  // written, but larger than the limit
+  int skipped = 0;
+  int failed = 0;     // files that could not be read, converted or written
+  int notTaken = 0;   // named or found, but never listed (no picture type, missing, passed over)
+  bool stopped = false;  // ended early: a stop request, a signal, a fault of the whole run
   // The most files that converted at once, and the most memory their estimates reserved at
   // once (EstimatedJobMemory; at most MemoryBudget unless one file above it ran alone).
   int mostConverting = 0;
   std::uint64_t mostReserved = 0;
+
+  void Add(const BatchFileResult& result);
+  static RunCounts Of(const QList<BatchFileResult>& results);
+  int Written() const { return converted + overLimit; }
+  // Anything but "converted" happened.
+  bool AnyTrouble() const { return overLimit + skipped + failed + notTaken > 0 || stopped; }
+  // 0 when every file named was converted within its limit and the run ended by itself;
+  // otherwise 1.
+  int ExitStatus() const { return !AnyTrouble() && converted == listed ? 0 : 1; }
 };
 
 // Converts a list of files on a thread pool: one worker per thread of the pool (at most one per
@@ -115,7 +144,7 @@ class TBatchRun {
   // Runs the list. A file that cannot be converted or written (a damaged picture, a full
   // disk) is reported as Failed with its reason, and the run goes on with the next file; a
   // RunStopError ends the run after that file.
-  BatchSummary Run(TBatchDestinations& destinations, TBatchListener& listener);
+  RunCounts Run(TBatchDestinations& destinations, TBatchListener& listener);
 
   // Safe from any thread (and a signal handler): the run ends after the file it delivers
   // next; no later file is written.

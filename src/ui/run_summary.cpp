@@ -17,34 +17,14 @@
 
 namespace sw {
 
-TRunCounts TRunCounts::Of(const QList<BatchFileResult>& results) {
-  using Status = BatchFileResult::Status;
-  TRunCounts counts;
-  for (const BatchFileResult& r : results) {
-    switch (r.status) {
-      case Status::Converted:
-      case Status::Planned:
-        ++(r.fits ? counts.converted : counts.overLimit);
-        break;
-      case Status::Skipped:
-        ++counts.skipped;
-        break;
-      case Status::Failed:
-        ++counts.failed;
-        break;
-    }
-  }
-  return counts;
-}
-
 TRunSummary MakeRunSummary(const QList<BatchFileResult>& results, const TRunTexts& texts,
                            const MessageTexts& messages, bool aborted, const QString& folder) {
   TRunSummary summary;
   summary.caption = messages.convertAll;
-  summary.counts = TRunCounts::Of(results);
+  summary.counts = RunCounts::Of(results);
   summary.folder = folder;
   summary.warning = aborted || summary.counts.AnyTrouble();
-  const TRunCounts& c = summary.counts;
+  const RunCounts& c = summary.counts;
   QString text = QString(aborted ? messages.aborted : messages.finished)
                      .replace("%1%", QString::number(c.converted));
   const std::pair<int, const QString*> others[] = {{c.overLimit, &texts.summaryOverLimit},

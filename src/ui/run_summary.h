@@ -18,17 +18,6 @@ namespace sw {
 
 struct MessageTexts;
 
-// How the files of a run ended: each file counts once.
-struct TRunCounts {
-  int converted = 0;  // written within the size limit (kept files too)
-  int overLimit = 0;  // written, but larger than the limit
-  int skipped = 0;
-  int failed = 0;
-
-  static TRunCounts Of(const QList<BatchFileResult>& results);
-  // Anything but "converted" happened.
-  bool AnyTrouble() const { return overLimit + skipped + failed > 0; }
-};
 
 // The final message of a run from the window.
 struct TRunSummary {
@@ -40,7 +29,7 @@ struct TRunSummary {
   // " -> <destination>" for a written file.
   QString details;
   QString folder;  // where the files went; empty when not known
-  TRunCounts counts;
+  RunCounts counts;
   bool warning = false;  // anything but "converted" happened, or the run was stopped
 };
 

@@ -151,7 +151,7 @@ void TWindowRun::Waiting() {
 }
 
 void TWindowRun::ShowDone(const BatchFileResult& result) {
-  if (!result.reason.isEmpty() && result.reason.startsWith("unknown file extension")) {
+  if (result.fault == FileFault::UnknownExtension) {
     ReportError(form_.Ressource()->Texts.unknownExtension +
                 result.source.mid(result.source.lastIndexOf('.')).toUpper());
   }

@@ -136,7 +136,7 @@ TEST_F(BatchRun, OutputsDoNotDependOnTheNumberOfThreads) {
     EXPECT_EQ(run.Threads(), threads[k]);
     TRecordingDestinations names(destination, {{"n009.jpg", false}, {"n011.jpg", true}});
     TRecordingListener listener;
-    const BatchSummary summary = run.Run(names, listener);
+    const RunCounts summary = run.Run(names, listener);
     EXPECT_EQ(summary.listed, 7);
     EXPECT_EQ(summary.converted, 6);
     EXPECT_FALSE(summary.stopped);
@@ -179,7 +179,7 @@ TEST_F(BatchRun, StopEndsTheRunAfterTheFileItCameWith) {
     listener.onDone = [&run](const BatchFileResult& r) {
       if (r.index == 1) run.RequestStop();
     };
-    const BatchSummary summary = run.Run(names, listener);
+    const RunCounts summary = run.Run(names, listener);
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.converted, 2);
     EXPECT_EQ(Outputs().size(), 2u);
@@ -202,7 +202,7 @@ TEST_F(BatchRun, StopNowGivesUpTheFilesInProgress) {
         if (r.index == stopAfter) run.RequestStopNow();
       };
       if (stopAfter < 0) run.RequestStopNow();
-      const BatchSummary summary = run.Run(names, listener);
+      const RunCounts summary = run.Run(names, listener);
       EXPECT_TRUE(summary.stopped);
       EXPECT_EQ(summary.converted, stopAfter + 1);
       EXPECT_EQ(Outputs().size(), static_cast<std::size_t>(stopAfter + 1));
@@ -223,14 +223,20 @@ TEST_F(BatchRun, FailedFilesAreReportedAndTheRunGoesOn) {
     TRecordingDestinations names(destination, {{"n008.jpg", true}});
     TRecordingListener listener;
     std::map<int, QString> failed;
-    listener.onDone = [&failed](const BatchFileResult& r) {
+    std::map<int, FileFault> faults;
+    listener.onDone = [&failed, &faults](const BatchFileResult& r) {
       if (r.status == BatchFileResult::Status::Failed) failed[r.index] = r.reason;
+      faults[r.index] = r.fault;
     };
-    const BatchSummary summary = run.Run(names, listener);
+    const RunCounts summary = run.Run(names, listener);
     EXPECT_EQ(summary.converted, 5);
     EXPECT_EQ(summary.failed, 2);
     EXPECT_FALSE(summary.stopped);
+    EXPECT_EQ(summary.ExitStatus(), 1);
     ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(faults[0], FileFault::None);
+    EXPECT_EQ(faults[1], FileFault::WriteFailed);
+    EXPECT_EQ(faults[3], FileFault::Unreadable);
     EXPECT_TRUE(failed[1].startsWith("\"" + QString::fromStdString(folder.File("out/n008.jpg")) +
                                      "\": cannot be written: "))
         << failed[1].toStdString();
@@ -300,7 +306,7 @@ TEST_F(BatchRun, ThreadsAreThePoolsOnly) {
   EXPECT_EQ(a.Threads(), 2);
   TRecordingDestinations namesA(destination, {}), namesB(second, {});
   TRecordingListener listenerB;
-  BatchSummary summaryB;
+  RunCounts summaryB;
   std::thread other([&] { summaryB = b.Run(namesB, listenerB); });
   EXPECT_EQ(a.Run(namesA, listener).converted, 9);
   other.join();
@@ -344,7 +350,7 @@ TEST_F(BatchRun, MemoryBudgetBoundsTheFilesConvertingAtOnce) {
     TBatchRun run(files, settings, 4);
     EXPECT_EQ(run.MemoryBudget(), c.limitMB * MB);
     TRecordingDestinations names(destination, {});
-    const BatchSummary summary = run.Run(names, listener);
+    const RunCounts summary = run.Run(names, listener);
     EXPECT_EQ(summary.converted, 7);
     EXPECT_GE(summary.mostConverting, 1);
     EXPECT_LE(summary.mostConverting, c.mostAtOnce);
@@ -377,7 +383,7 @@ TEST_F(BatchRun, PictureBeyondTheSizeCapsIsRefusedBeforeDecoding) {
     listener.onDone = [&failed](const BatchFileResult& r) {
       if (r.status == BatchFileResult::Status::Failed) failed[r.index] = r.reason;
     };
-    const BatchSummary summary = run.Run(names, listener);
+    const RunCounts summary = run.Run(names, listener);
     EXPECT_EQ(summary.converted, 7);
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[2], "\"" + wide +
@@ -392,7 +398,7 @@ TEST_F(BatchRun, EmptyListAndUnreadableEntries) {
   EXPECT_EQ(TBatchRun({}, settings, 2).Run(names, listener).converted, 0);
   folder.Write("in/x.xyz", "no picture that any reader knows");
   TBatchRun run({QString::fromStdString(folder.File("in/x.xyz")), files[0]}, settings, 2);
-  const BatchSummary summary = run.Run(names, listener);
+  const RunCounts summary = run.Run(names, listener);
   EXPECT_EQ(summary.converted, 1);
   ASSERT_GE(listener.events.size(), 1);
   EXPECT_EQ(listener.events[0], "done 0 1 unknown file extension .XYZ");

@@ -156,6 +156,19 @@ TEST_F(UnattendedRunTest, NamesCounterExistingFilesAndReport) {
       << planned[1];
 }
 
+// A dry run ends with the status the real run would have: a limit that cannot be met fails
+// both.
+TEST_F(UnattendedRunTest, DryRunEndsAsTheRunWould) {
+  for (const bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "run");
+    std::vector<std::string> arguments = {"--out", folder.File(dry ? "dry" : "real"), "--limit",
+                                          "1K", "--report", "-", Pic("a.jpg")};
+    if (dry) arguments.push_back("--dry-run");
+    EXPECT_EQ(Run(arguments), 1) << errors;
+    EXPECT_NE(output.find("\"fits\":false"), std::string::npos) << output;
+  }
+}
+
 // Options leave every settings file as it was (the counter aside); a plain "/Auto=1" run
 // records the settings file it used in the master file, and nothing else.
 TEST_F(UnattendedRunTest, OptionsAreNeverSaved) {
@@ -376,7 +389,7 @@ TEST_F(UnattendedRunTest, CounterThatCannotBeStoredStopsTheRun) {
     void FileDone(const BatchFileResult& r) override { done.push_back(r); }
     std::vector<BatchFileResult> done;
   } listener;
-  const BatchSummary summary = run.Run(policy, listener);
+  const RunCounts summary = run.Run(policy, listener);
   EXPECT_TRUE(summary.stopped);
   ASSERT_EQ(listener.done.size(), 1u);
   EXPECT_EQ(listener.done[0].status, BatchFileResult::Status::Failed);
