@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "batch/batch_run.h"
 #include "batch/job.h"
 #include "pipeline/formats/jpeg_codec.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "photo_like.h"
 #include "pipeline/processing/compress.h"
 #include "pipeline/formats/jpeg_codec.h"

@@ -16,7 +16,7 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "app/language_file.h"
+#include "run/language_file.h"
 #include "app/multilanguage.h"
 #include "app/multilanguage_utils.h"
 #include "base/error.h"

@@ -21,7 +21,7 @@
 
 #include "app/component_tree.h"
 #include "app/multilanguage.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "app/ressource.h"
 #include "ui/about.h"
 #include "ui/convert_options.h"

@@ -1,15 +1,12 @@
 #include "app/application.h"
 
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QWidget>
-#include <csignal>
 #include <cstdlib>
 
-#include "base/atomic_file.h"
+#include "run/termination.h"
 #include "app/error_report.h"
 
 namespace sw {
@@ -44,44 +41,16 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 void SilenceEnvironmentNotes() { previousHandler = qInstallMessageHandler(QuietHandler); }
 
-namespace {
-
-int terminationPipe[2] = {-1, -1};
-volatile std::sig_atomic_t terminationSignal = 0;
-
-void OnTerminationSignal(int signal) {
-  terminationSignal = signal;
-  const char byte = 1;
-  [[maybe_unused]] const auto n = ::write(terminationPipe[0], &byte, 1);
-}
-
-}  // namespace
-
-int TerminationSignal() { return terminationSignal; }
-
-void CatchTerminationSignals() {
-  if (terminationPipe[0] >= 0) return;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0) return;
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  // A wait for another program's settings lock ends with the program.
-  SetFolderLockCancel([] { return terminationSignal != 0; });
-}
-
 void CloseOnTermination(QWidget* window) {
   CatchTerminationSignals();
-  if (terminationPipe[0] < 0) return;
+  const int notice = TerminationNotice();
+  if (notice < 0) return;
   // The signal handler only writes a byte; the window is closed from the event loop, where
   // the exit sequence may run.
-  auto* notifier = new QSocketNotifier(static_cast<qintptr>(terminationPipe[1]), QSocketNotifier::Read, window);
-  QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+  auto* notifier = new QSocketNotifier(static_cast<qintptr>(notice), QSocketNotifier::Read, window);
+  QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notice] {
     char byte;
-    [[maybe_unused]] const auto n = ::read(terminationPipe[1], &byte, 1);
+    [[maybe_unused]] const auto n = ::read(notice, &byte, 1);
     window->close();
   });
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "run/termination.h"
+
 namespace sw {
 
 // The application object. An exception that a handler lets through is reported here, at the
@@ -16,12 +18,6 @@ class TApplication : public QApplication {
 // box would, so that the settings are saved.
 void CloseOnTermination(QWidget* window);
 
-// Installs the handlers of those signals at once, so that a signal that comes while the
-// program starts is kept for the window (call early in main; CloseOnTermination calls it too).
-void CatchTerminationSignals();
-
-// The signal that asked the program to end; 0 for none. A run that sees it stops.
-int TerminationSignal();
 
 // Without a display the program selects Qt's offscreen platform itself, so that unattended
 // runs work on a server; true when it did. A platform that the caller set in QT_QPA_PLATFORM

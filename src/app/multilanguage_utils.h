@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/language_script.h"
+#include "run/language_script.h"
 #include "app/property_adapter.h"
 
 namespace sw {

@@ -3,14 +3,14 @@
 #include <QCoreApplication>
 
 #include "base/atomic_file.h"
-#include "app/command_line.h"
+#include "run/command_line.h"
 #include "app/error_report.h"
 #include "base/file_name.h"
 #include "base/ini_file.h"
 #include "app/multilanguage.h"
-#include "app/program_folder.h"
-#include "app/settings_location.h"
-#include "app/settings_name.h"
+#include "run/program_folder.h"
+#include "run/settings_location.h"
+#include "run/settings_name.h"
 
 namespace sw {
 
@@ -57,7 +57,7 @@ TfrmRessource::TfrmRessource(QWidget* parent, const QStringList& arguments) : QW
 }
 
 bool TfrmRessource::CheckSettingsReadable() const {
-  const TIniFile ini(GetSettingsFileName().toStdString());
+  const TIniFile ini(FileNameBytes(GetSettingsFileName()));
   if (ini.Readable()) return true;
   // Told once; the writes refused later pass over silently.
   if (ini.MarkUnreadableReported()) ReportError(QString::fromStdString(ini.UnreadableMessage()));
@@ -66,14 +66,14 @@ bool TfrmRessource::CheckSettingsReadable() const {
 
 TfrmRessource::~TfrmRessource() {
   RunGuarded([this] {
-    const std::string master = GetMasterSettingsFileName().toStdString();
+    const std::string master = FileNameBytes(GetMasterSettingsFileName());
     if (FileExists(master))
-      TIniFile(master).WriteString("Main", "Setting", SettingName.toStdString());
+      TIniFile(master).WriteString("Main", "Setting", FileNameBytes(SettingName));
   });
 }
 
 void TfrmRessource::RecordSettingName() const {
-  TIniFile(GetMasterSettingsFileName().toStdString())
+  TIniFile(FileNameBytes(GetMasterSettingsFileName()))
       .WriteString("Main", "Setting", FileNameBytes(SettingName));
 }
 
@@ -94,7 +94,7 @@ QString TfrmRessource::GetLanguageFolder() const {
 }
 
 QString TfrmRessource::GetParam(const QString& name) const {
-  return QString::fromStdString(FindParam(ToStd(Params), name.toStdString()));
+  return FileNameFromBytes(FindParam(ToStd(Params), name.toStdString()));
 }
 
 RunContext TfrmRessource::Context() const {
@@ -105,7 +105,7 @@ RunContext TfrmRessource::Context() const {
 }
 
 void TfrmRessource::SaveSettingsAs(const QString& fileName) const {
-  CopySettingsFile(GetSettingsFileName().toStdString(), fileName.toStdString());
+  CopySettingsFile(FileNameBytes(GetSettingsFileName()), FileNameBytes(fileName));
 }
 
 }  // namespace sw

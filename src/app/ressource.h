@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/run_context.h"
+#include "run/run_context.h"
 
 namespace sw {
 

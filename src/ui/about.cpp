@@ -8,10 +8,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "base/file_name.h"
 #include "app/component_tree.h"
 #include "app/error_report.h"
 #include "app/multilanguage.h"
-#include "app/version_info.h"
+#include "run/version_info.h"
 #include "ui/artwork.h"
 
 namespace sw {
@@ -55,7 +56,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   labVersionTxt->adjustSize();
   labVersion->move(std::max(60, labVersionTxt->geometry().right() + 4), 180);
   labVersion->setText(QString::fromStdString(
-      GetFileVersionString(QCoreApplication::applicationFilePath().toStdString())));
+      GetFileVersionString(FileNameBytes(QCoreApplication::applicationFilePath()))));
   labVersion->adjustSize();
 
   pbClose = new QPushButton("Close", this);

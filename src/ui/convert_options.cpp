@@ -24,7 +24,7 @@
 #include "base/file_name.h"
 #include "base/ini_file.h"
 #include "app/multilanguage.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "app/ressource.h"
 #include "batch/safe_copy.h"
 #include "base/error.h"
@@ -294,7 +294,7 @@ void TfrmConvertOpt::LoadDestinationSettings() {
     ~Reset() { flag = false; }
   } reset{Loading};
   if (ressource_ == nullptr) return;  // no settings file: the designed defaults stay
-  const TIniFile ini(ressource_->GetSettingsFileName().toStdString());
+  const TIniFile ini(FileNameBytes(ressource_->GetSettingsFileName()));
   DestinationOptions stored;
   stored.Load(ini);
   SetOptions(stored);
@@ -304,7 +304,7 @@ void TfrmConvertOpt::LoadDestinationSettings() {
 
 void TfrmConvertOpt::SaveDestinationSettings() {
   if (ressource_ == nullptr) return;
-  const std::string file = ressource_->GetSettingsFileName().toStdString();
+  const std::string file = FileNameBytes(ressource_->GetSettingsFileName());
   TIniFile ini(file);
   TIniUpdate update(ini);  // the folder's lock, and one write of the file for all keys
   DestinationOptions options = Options();
@@ -322,7 +322,7 @@ TDestinationPolicy& TfrmConvertOpt::Policy() {
   if (!policy_) {
     // The numbers of numbered names are taken from the settings file and stored there.
     const std::string file =
-        ressource_ == nullptr ? std::string() : ressource_->GetSettingsFileName().toStdString();
+        ressource_ == nullptr ? std::string() : FileNameBytes(ressource_->GetSettingsFileName());
     policy_ = std::make_unique<TDestinationPolicy>(Options(), file, storedCounter_);
     policy_->StartRun(Counter);
   }

@@ -1,4 +1,5 @@
 #include "ui/frame_options.h"
+#include "base/file_name.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -337,7 +338,7 @@ void TfrmFrameOpt::cbFrameInsideClick() {
 }
 
 void TfrmFrameOpt::LoadSettings() {
-  const TIniFile ini(ressource_.GetSettingsFileName().toStdString());
+  const TIniFile ini(FileNameBytes(ressource_.GetSettingsFileName()));
   FrameSettings stored;
   stored.Load(ini);
   SetSettings(stored);
@@ -345,7 +346,7 @@ void TfrmFrameOpt::LoadSettings() {
 }
 
 void TfrmFrameOpt::SaveSettings() {
-  TIniFile ini(ressource_.GetSettingsFileName().toStdString());
+  TIniFile ini(FileNameBytes(ressource_.GetSettingsFileName()));
   TIniUpdate update(ini);  // one write of the file for all keys
   Settings().Save(ini);
   WriteWindowBounds(ini, "FrameMainFormPos", *this);

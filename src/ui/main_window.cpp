@@ -44,7 +44,7 @@
 #include "app/options.h"
 #include "app/ressource.h"
 #include "batch/destination.h"
-#include "batch/folder_scan.h"
+#include "batch/run_plan.h"
 #include "batch/main_settings.h"
 #include "pipeline/formats/load_picture.h"
 #include "ui/about.h"
@@ -137,7 +137,7 @@ TForm1::~TForm1() {
   delete frmSettingBrowser_;
   RunGuarded([this] {
     Options.Language = lngSync->Language();
-    Options.Save(frmRessource_->GetSettingsFileName().toStdString());
+    Options.Save(FileNameBytes(frmRessource_->GetSettingsFileName()));
   });
   delete frmFrameOpt_;  // each saves its own sections
   delete frmTextOpt_;
@@ -147,7 +147,7 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
   frmRessource_->CheckSettingsReadable();
-  RunGuarded([this] { Options.Load(frmRessource_->GetSettingsFileName().toStdString()); });
+  RunGuarded([this] { Options.Load(FileNameBytes(frmRessource_->GetSettingsFileName())); });
   // The option windows follow the resource window; their order is that of the language files.
   frmFrameOpt_ = new TfrmFrameOpt(frameWidths_, *frmRessource_, this);
   frmFrameOpt_->SetPreviewView(imgv1);
@@ -571,7 +571,7 @@ void TForm1::ShowQualityCaption() {
 }
 
 void TForm1::LoadMainSettings() {
-  const TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
+  const TIniFile ini(FileNameBytes(frmRessource_->GetSettingsFileName()));
   MainSettings stored;
   stored.Load(ini);
   SetMainSettings(stored);
@@ -580,7 +580,7 @@ void TForm1::LoadMainSettings() {
 }
 
 void TForm1::SaveMainSettings() {
-  TIniFile ini(frmRessource_->GetSettingsFileName().toStdString());
+  TIniFile ini(FileNameBytes(frmRessource_->GetSettingsFileName()));
   TIniUpdate update(ini);  // one write of the file for all keys
   ReadMainSettings().Save(ini);
   WriteWindowBounds(ini, "MainFormPos", *this);
@@ -645,7 +645,7 @@ void TForm1::SaveAllSettings() {
   SaveMainSettings();
   // The language too: a file made in the settings browser is whole before the program ends.
   Options.Language = lngSync->Language();
-  Options.Save(frmRessource_->GetSettingsFileName().toStdString());
+  Options.Save(FileNameBytes(frmRessource_->GetSettingsFileName()));
   frmFrameOpt_->SaveSettings();
   frmTextOpt_->SaveSettings();
 }
@@ -660,57 +660,41 @@ void TForm1::LoadAllSettings() {
 }
 
 void TForm1::AddFiles(const QStringList& names) {
-  // Paths already listed, exactly as they are: "a.jpg" and "A.jpg" are two files. A set, so
-  // that large folders add quickly.
+  // Files already listed stay where they are.
+  TSourceList sources;
   QSet<QString> listed;
   for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
     listed.insert(lvFiles->topLevelItem(i)->text(0));
+    sources.Listed(lvFiles->topLevelItem(i)->text(0));
   }
-  const auto add = [this, &listed](const QString& name, const QString& subFolder) {
-    if (listed.contains(name)) return static_cast<QTreeWidgetItem*>(nullptr);
-    listed.insert(name);
+  std::vector<std::string> excluded;
+  if (frmRessource_ != nullptr) {
+    DestinationOptions destination;
+    destination.Load(TIniFile(FileNameBytes(frmRessource_->GetSettingsFileName())));
+    excluded = ExcludedFolders(destination);
+  }
+  {
+    const TWaitCursor wait;
+    for (const QString& name : names) sources.Add(FileNameBytes(name), excluded);
+  }
+  const auto add = [this](const QString& name, const QString& subFolder) {
     auto* item = new QTreeWidgetItem(lvFiles, {name, QString(), QString()});
     item->setData(0, kSubFolderRole, subFolder);
     item->setTextAlignment(1, Qt::AlignHCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     return item;
   };
+  for (const QString& name : sources.files) add(name, sources.subFolders.value(name));
   // What a folder scan could not take is listed with the reason in the result column, where a
-  // run reports its failures.
-  const auto passOver = [&](const QString& name, const QString& reason) {
-    if (QTreeWidgetItem* item = add(name, QString())) {
-      item->setText(kResultColumn, DisplayFileName(reason));
-      item->setToolTip(kResultColumn, DisplayFileName(reason));
-      item->setForeground(kResultColumn, QColor(0xc0, 0, 0));
-    }
-  };
-  for (const QString& name : names) {
-    const std::string bytes = FileNameBytes(name);
-    struct stat st {};
-    if (stat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      // Names that are no pictures are only told by an unattended run, which lists them.
-      if (IsSupportedExtension(UpperExtension(bytes))) add(name, QString());
-      continue;
-    }
-    // A folder brings every picture below it, each with its place below the folder; the
-    // destination folder stays out, or each run would take the outputs of the last.
-    const TWaitCursor wait;
-    FolderScanRules rules;
-    rules.accepted = IsSupportedExtension;
-    if (frmRessource_ != nullptr) {
-      DestinationOptions destination;
-      destination.Load(TIniFile(frmRessource_->GetSettingsFileName().toStdString()));
-      if (destination.dirFixed && !destination.dirSource) {
-        rules.excluded.push_back(FileNameBytes(destination.destDir));
-      }
-    }
-    const FolderScan scan = ScanFolder(bytes, rules);
-    for (const FoundPicture& found : scan.pictures) {
-      add(FileNameFromBytes(found.path), FileNameFromBytes(found.subFolder));
-    }
-    for (const PassedOver& skipped : scan.passedOver) {
-      passOver(FileNameFromBytes(skipped.path), FileNameFromBytes(skipped.reason));
-    }
+  // run reports its failures. Names that are no pictures or name nothing are only told by an
+  // unattended run: here they come from the file dialog or a drop, which offer pictures.
+  for (const BatchFileResult& r : sources.notTaken) {
+    if (r.fault != FileFault::PassedOver || listed.contains(r.source)) continue;
+    listed.insert(r.source);
+    QTreeWidgetItem* item = add(r.source, QString());
+    item->setText(kResultColumn, DisplayFileName(r.reason));
+    item->setToolTip(kResultColumn, DisplayFileName(r.reason));
+    item->setForeground(kResultColumn, QColor(0xc0, 0, 0));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/ressource.h"
 #include "batch/batch_run.h"
 #include "batch/destination.h"
+#include "batch/run_plan.h"
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
@@ -45,7 +46,14 @@ void TForm1::ConvertAll(std::unique_ptr<TfrmConvertOpt> options) {
     lvFiles->topLevelItem(i)->setForeground(0, lvFiles->palette().brush(QPalette::Text));
   }
   // Entries keep their places while the run fills them, and a close waits for its end.
-  run_ = std::make_unique<TWindowRun>(*this, std::move(options));
+  RunPlan plan;
+  for (int i = 0; i < listed; ++i) {
+    const QTreeWidgetItem* item = lvFiles->topLevelItem(i);
+    plan.sources.Append(item->text(0), item->data(0, kSubFolderRole).toString());
+  }
+  plan.settings = ReadJobSettings();
+  plan.destination = options->Options();
+  run_ = std::make_unique<TWindowRun>(*this, std::move(options), plan);
   MakeRoomForResults();
   run_->Start();
 }

@@ -12,7 +12,7 @@
 
 #include "app/error_report.h"
 #include "base/file_name.h"
-#include "app/language_file.h"
+#include "run/language_file.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
 #include "base/error.h"

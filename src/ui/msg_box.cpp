@@ -10,7 +10,7 @@
 
 #include "app/component_tree.h"
 #include "app/multilanguage.h"
-#include "app/run_context.h"
+#include "run/run_context.h"
 #include "base/file_name.h"
 
 namespace sw {

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "app/size_text.h"
+#include "run/size_text.h"
 
 namespace sw {
 namespace {

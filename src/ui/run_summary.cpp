@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/error_report.h"
-#include "app/run_context.h"
+#include "run/run_context.h"
 #include "base/file_name.h"
 
 namespace sw {

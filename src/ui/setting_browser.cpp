@@ -14,8 +14,8 @@
 #include "app/multilanguage.h"
 #include "app/ressource.h"
 #include "base/file_name.h"
-#include "app/settings_folder.h"
-#include "app/settings_name.h"
+#include "run/settings_folder.h"
+#include "run/settings_name.h"
 
 namespace sw {
 namespace {
@@ -27,11 +27,11 @@ Widget* Named(Widget* widget, const char* name) {
 }
 
 QString QFolderOf(const QString& path) {
-  return QString::fromStdString(FolderOf(path.toStdString()));
+  return FileNameFromBytes(FolderOf(FileNameBytes(path)));
 }
 
 QString QFileNameOf(const QString& path) {
-  return QString::fromStdString(FileNameOf(path.toStdString()));
+  return FileNameFromBytes(FileNameOf(FileNameBytes(path)));
 }
 
 // The selection keeps its colours when the list loses the focus.
@@ -148,8 +148,8 @@ void TfrmSettingBrowser::RefreshList() {
   const QString current = QFileNameOf(ressource_.SettingName);
   QTreeWidgetItem* match = nullptr;
   bool exact = false;
-  for (const std::string& name : ListSettingsFiles(FolderOf(settingsFile.toStdString()))) {
-    auto* item = new QTreeWidgetItem(lvSettings, {QString::fromStdString(name)});
+  for (const std::string& name : ListSettingsFiles(FolderOf(FileNameBytes(settingsFile)))) {
+    auto* item = new QTreeWidgetItem(lvSettings, {FileNameFromBytes(name)});
     // Of names equal but for case the one written exactly as the current file wins.
     if (exact || item->text(0).compare(current, Qt::CaseInsensitive) != 0) continue;
     exact = item->text(0) == current;
@@ -210,7 +210,7 @@ void TfrmSettingBrowser::pbSaveSettingClick() {
   if (!SaveDialog1) return;
   const QString folder = QFolderOf(ressource_.GetSettingsFileName());
   const QString chosen =
-      QString::fromStdString(WithIniExtension(SaveDialog1(this, folder).toStdString()));
+      FileNameFromBytes(WithIniExtension(FileNameBytes(SaveDialog1(this, folder))));
   const QString fileName = QFileNameOf(chosen);
   if (fileName.isEmpty()) return;  // cancelled, or a folder without a file name
   // The copy carries over what the save below does not write (conversion options, language).

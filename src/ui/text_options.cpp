@@ -1,4 +1,5 @@
 #include "ui/text_options.h"
+#include "base/file_name.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -419,7 +420,7 @@ void TfrmTextOpt::bmpColFontClick(TColorSwatch* swatch) {
 }
 
 void TfrmTextOpt::LoadSettings() {
-  const TIniFile ini(ressource_.GetSettingsFileName().toStdString());
+  const TIniFile ini(FileNameBytes(ressource_.GetSettingsFileName()));
   TextSettings stored;
   stored.Load(ini);
   ReadWindowBounds(ini, "TextMainFormPos", *this);
@@ -427,7 +428,7 @@ void TfrmTextOpt::LoadSettings() {
 }
 
 void TfrmTextOpt::SaveSettings() {
-  TIniFile ini(ressource_.GetSettingsFileName().toStdString());
+  TIniFile ini(FileNameBytes(ressource_.GetSettingsFileName()));
   TIniUpdate update(ini);  // one write of the file for all keys
   Settings().Save(ini);
   WriteWindowBounds(ini, "TextMainFormPos", *this);

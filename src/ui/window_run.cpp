@@ -10,9 +10,10 @@
 #include "app/application.h"
 #include "app/error_report.h"
 #include "app/ressource.h"
-#include "app/size_text.h"
+#include "run/size_text.h"
 #include "base/file_name.h"
 #include "batch/destination_policy.h"
+#include "batch/run_plan.h"
 #include "ui/convert_options.h"
 #include "ui/file_list_view.h"
 #include "ui/main_window.h"
@@ -69,27 +70,19 @@ TActionOff::TActionOff(QAction* action) : action_(action), was_(action->isEnable
 
 TActionOff::~TActionOff() { action_->setEnabled(was_); }
 
-TWindowRun::TWindowRun(TForm1& form, std::unique_ptr<TfrmConvertOpt> options)
+TWindowRun::TWindowRun(TForm1& form, std::unique_ptr<TfrmConvertOpt> options, const RunPlan& plan)
     : form_(form),
       options_(std::move(options)),
       destinations_(options_->Policy()),
       noSecondRun_(form.acConvertAll),
       texts_(form.RunTexts()),
-      files_(form.Files()),
-      settings_(form.ReadJobSettings()),
+      files_(plan.sources.files),
+      settings_(plan.settings),
       run_(files_, settings_, form.Pool()),
       calls_(form),
       progress_(*form.pnlRun, static_cast<int>(files_.size()), texts_) {
-  // Each source keeps the sub-folder it had below an added folder, as the list held it when
-  // the run started.
-  QHash<QString, QString> subFolders;
-  for (int i = 0; i < form_.lvFiles->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = form_.lvFiles->topLevelItem(i);
-    subFolders.insert(item->text(0), item->data(0, kSubFolderRole).toString());
-  }
   TDestinationPolicy& destinations = destinations_;
-  destinations.SetSubFolders(std::move(subFolders));
-  destinations.SetFormat(settings_.main.format);
+  ConfigurePolicy(destinations, plan);
   // The existing-file question is a window: asked on the window's thread, while the run
   // waits for the answer.
   if (TDestinationPolicy::Asker ask = destinations.Ask()) {

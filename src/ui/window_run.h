@@ -24,6 +24,7 @@ namespace sw {
 class TForm1;
 class TDestinationPolicy;
 class TfrmConvertOpt;
+struct RunPlan;
 
 // Calls from a worker thread into the window's. Each waits until the window has made it, so
 // that the window shows the work in step with it, or until the window gives the work up: a
@@ -89,7 +90,7 @@ class TWindowRun : public TBatchListener {
  public:
   // The run of the window's list with the window's options; options are released (and so
   // stored) with this object.
-  TWindowRun(TForm1& form, std::unique_ptr<TfrmConvertOpt> options);
+  TWindowRun(TForm1& form, std::unique_ptr<TfrmConvertOpt> options, const RunPlan& plan);
   // Gives the run up if it still goes (the window is going): the files converting are left,
   // no later call reaches the window, and the thread has ended when this returns.
   ~TWindowRun() override;

@@ -15,7 +15,7 @@
 
 #include "../test_folder.h"
 #include "app/component_tree.h"
-#include "app/language_file.h"
+#include "run/language_file.h"
 #include "app/multilanguage_utils.h"
 #include "base/error.h"
 

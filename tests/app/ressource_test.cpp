@@ -12,7 +12,7 @@
 #include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/options.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "ui/main_window.h"
 
 namespace sw {

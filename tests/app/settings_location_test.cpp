@@ -1,4 +1,4 @@
-#include "app/settings_location.h"
+#include "run/settings_location.h"
 
 #include <gtest/gtest.h>
 

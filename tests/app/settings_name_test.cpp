@@ -1,4 +1,4 @@
-#include "app/settings_name.h"
+#include "run/settings_name.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // destination policy, the batch and the account, as the program runs them for "/Auto=1" and
 // "--fit ... --limit ...".
 
-#include "app/unattended_run.h"
+#include "run/unattended_run.h"
 
 #include <gtest/gtest.h>
 

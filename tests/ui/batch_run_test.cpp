@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QSplitter>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +29,7 @@
 
 #include "../qstring_printer.h"
 #include "base/ini_file.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "batch_fixtures.h"
 #include "pipeline/processing/size_search.h"
 #include "ui/convert_options.h"
@@ -36,7 +39,10 @@
 #include "ui/numeric_edit.h"
 #include "ui/run_progress.h"
 #include "ui/run_summary.h"
-#include "app/size_text.h"
+#include "run/size_text.h"
+#include "run/run_context.h"
+#include "run/run_options.h"
+#include "run/unattended_run.h"
 
 namespace sw {
 namespace {
@@ -451,6 +457,74 @@ TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {
   EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n1 File(s) converted\r\n1 skipped");
   EXPECT_EQ(folder.Read("pics/a.jpg"), before);
   EXPECT_TRUE(Exists("b.jpg"));
+}
+
+// The same names give the same run whichever way they came: the files the window lists and
+// writes are those an unattended run plans, with the same names, for folders (with the fixed
+// destination folder inside them and a sub-folder kept), repeated and relative names.
+TEST_F(BatchRunTest, SameNamesGiveTheSamePlanInTheWindowAndUnattended) {
+  for (const char* name : {"in/a.jpg", "in/sub/b.png", "in/sub/deeper/c.bmp", "in/out/old.jpg"}) {
+    test::WritePicture(folder.File(name), test::WavePicture(40, 30));
+  }
+  folder.Write("in/notes.txt", "no picture");
+  const std::string out = folder.File("in/out");
+  folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\n[Destination]\nDirSource=0\n"
+                                 "DirFixed=1\nDestDir=" + out + "\nKeepFolders=1\n"
+                                 "IfExists=number\n");
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const std::vector<std::vector<std::string>> cases = {
+      {"in"},
+      {"in/sub", "in/a.jpg"},
+      {"in/a.jpg", "in", "in/sub/b.png"},
+      {folder.File("in/sub/deeper"), "in/notes.txt"},
+  };
+  for (const auto& names : cases) {
+    SCOPED_TRACE(::testing::PrintToString(names));
+    std::filesystem::remove_all(out);
+    test::WritePicture(folder.File("in/out/old.jpg"), test::WavePicture(40, 30));
+    // Unattended, as a dry run: the sources and their planned outputs.
+    std::vector<std::string> arguments = {"--dry-run", "--report", "-"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    RunContext context;
+    context.settingsFolder = folder.Path();
+    context.settingsFile = folder.File("Shrinkwell.ini");
+    context.languageFolder = folder.File("Language/");
+    std::FILE* report = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
+    RunUnattended(ParseArguments(arguments), context, {}, report, errors);
+    std::rewind(report);
+    QStringList plannedSources;
+    std::set<std::string> plannedOutputs;
+    for (char line[4096]; std::fgets(line, sizeof line, report) != nullptr;) {
+      const QJsonObject o = QJsonDocument::fromJson(line).object();
+      if (o["status"].toString() != "planned") continue;
+      plannedSources << o["source"].toString();
+      plannedOutputs.insert(o["destination"].toString().toStdString());
+    }
+    std::fclose(report);
+    std::fclose(errors);
+    ASSERT_FALSE(plannedSources.isEmpty());
+
+    // The window: the same names added, then converted.
+    form = std::make_unique<TForm1>(QStringList{"prog"});
+    form->show();
+    form->ShowRunSummary = [](TfrmRunSummary&) {};
+    QStringList added;
+    for (const std::string& name : names) added << QString::fromStdString(name);
+    form->AddFiles(added);
+    EXPECT_EQ(form->Files(), plannedSources);
+    Start();
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+      if (entry.is_regular_file() && entry.path() != folder.File("in/out/old.jpg")) {
+        written.insert(entry.path().string());
+      }
+    }
+    EXPECT_EQ(written, plannedOutputs);
+    form.reset();
+  }
+  std::filesystem::current_path(here);
 }
 
 }  // namespace

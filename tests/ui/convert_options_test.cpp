@@ -23,7 +23,7 @@
 #include "../qstring_printer.h"
 #include "../test_folder.h"
 #include "base/ini_file.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "app/ressource.h"
 #include "base/error.h"
 #include "ui/browse_folder.h"

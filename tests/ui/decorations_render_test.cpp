@@ -16,9 +16,9 @@
 
 #include "../test_folder.h"
 #include "app/error_report.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "app/ressource.h"
-#include "app/size_text.h"
+#include "run/size_text.h"
 #include "decorations/text_layer.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/processing/size_search.h"

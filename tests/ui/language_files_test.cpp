@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "../test_folder.h"
-#include "app/language_file.h"
-#include "app/program_folder.h"
+#include "run/language_file.h"
+#include "run/program_folder.h"
 #include "ui/about.h"
 #include "ui/main_window.h"
 

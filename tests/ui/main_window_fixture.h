@@ -10,7 +10,7 @@
 
 #include "../test_folder.h"
 #include "app/error_report.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "ui/main_window.h"
 
 namespace sw::test {

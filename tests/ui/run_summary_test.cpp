@@ -9,7 +9,7 @@
 
 #include "../qstring_printer.h"
 #include "app/error_report.h"
-#include "app/run_context.h"
+#include "run/run_context.h"
 
 namespace sw {
 namespace {

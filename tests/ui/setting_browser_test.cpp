@@ -23,7 +23,7 @@
 #include "app/error_report.h"
 #include "base/ini_file.h"
 #include "app/multilanguage.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "app/ressource.h"
 #include "ui/main_window.h"
 #include "ui/numeric_edit.h"

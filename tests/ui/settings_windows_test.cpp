@@ -8,7 +8,7 @@
 
 #include "../test_folder.h"
 #include "base/ini_file.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "app/ressource.h"
 #include "batch_fixtures.h"
 #include "batch/destination.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "batch_fixtures.h"
-#include "app/start_options.h"
+#include "run/start_options.h"
 
 namespace sw {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "../test_folder.h"
 #include "base/ini_file.h"
-#include "app/program_folder.h"
+#include "run/program_folder.h"
 #include "app/ressource.h"
 #include "decorations/text_layer.h"
 #include "ui/color_swatch.h"

@@ -1,12 +1,12 @@
-#include "app/run_context.h"
+#include "run/run_context.h"
 
 #include <utility>
 
-#include "app/language_file.h"
-#include "app/language_script.h"
-#include "app/program_folder.h"
-#include "app/settings_location.h"
-#include "app/settings_name.h"
+#include "run/language_file.h"
+#include "run/language_script.h"
+#include "run/program_folder.h"
+#include "run/settings_location.h"
+#include "run/settings_name.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/file_name.h"

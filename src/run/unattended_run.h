@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/run_context.h"
-#include "app/run_options.h"
+#include "run/run_context.h"
+#include "run/run_options.h"
 #include "batch/batch_run.h"
 #include "batch/destination_policy.h"
 

@@ -1,10 +1,10 @@
-#include "app/start_options.h"
+#include "run/start_options.h"
 
-#include "app/command_line.h"
-#include "app/program_folder.h"
-#include "app/run_options.h"
-#include "app/settings_location.h"
-#include "app/version_info.h"
+#include "run/command_line.h"
+#include "run/program_folder.h"
+#include "run/run_options.h"
+#include "run/settings_location.h"
+#include "run/version_info.h"
 
 namespace sw {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/settings_name.h"
+#include "run/settings_name.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "app/command_line.h"
+#include "run/command_line.h"
 #include "base/ini_file.h"
 
 namespace sw {

@@ -1,4 +1,4 @@
-#include "app/unattended_run.h"
+#include "run/unattended_run.h"
 
 #include <sys/stat.h>
 
@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/application.h"
-#include "app/settings_name.h"
-#include "app/size_text.h"
+#include "run/termination.h"
+#include "run/settings_name.h"
+#include "run/size_text.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/file_name.h"
 #include "base/ini_file.h"
-#include "batch/folder_scan.h"
+#include "batch/run_plan.h"
 #include "batch/parameters.h"
 #include "pipeline/formats/load_picture.h"
 
@@ -73,72 +73,12 @@ const char* StatusName(BatchFileResult::Status status) {
   return "skipped";
 }
 
-// The files of the command line in list order: folders bring every picture below them with
-// their sub-folder (the fixed destination folder left out, or each run would take the outputs
-// of the last). What is not taken gets a line naming it and the reason: a name whose
-// extension is no picture type or that names nothing, and what a folder scan passed over for
-// a fault (an unreadable picture or folder, the scan's limit).
-struct SourceList {
-  QStringList files;
-  QHash<QString, QString> subFolders;
-  QStringList notTaken;  // whole lines for the error stream
-  std::vector<BatchFileResult> notTakenResults;  // the same, for the report
-
-  void Add(const std::string& name, const std::vector<std::string>& excluded) {
-    // A name relative to the working folder keeps its place when its folder part is empty
-    // ("photo.jpg" has no folder of its own to write beside).
-    std::string bytes = name;
-    if (!bytes.starts_with('/')) {
-      if (char* here = getcwd(nullptr, 0)) {
-        bytes = std::string(here) + "/" + bytes;
-        std::free(here);
-      }
-    }
-    struct stat st {};
-    if (stat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      const std::string extension = UpperExtension(bytes);
-      if (IsSupportedExtension(extension)) {
-        Take(FileNameFromBytes(bytes), QString());
-      } else if (lstat(bytes.c_str(), &st) != 0) {
-        NotTaken(FileNameFromBytes(bytes), "no such file or folder", "skipped",
-                 FileFault::NotFound);
-      } else {
-        NotTaken(FileNameFromBytes(bytes),
-                 "unknown file extension " + QString::fromStdString(extension), "skipped",
-                 FileFault::UnknownExtension);
-      }
-      return;
-    }
-    FolderScanRules rules;
-    rules.accepted = IsSupportedExtension;
-    rules.excluded = excluded;
-    const FolderScan scan = ScanFolder(bytes, rules);
-    for (const FoundPicture& found : scan.pictures) {
-      Take(FileNameFromBytes(found.path), FileNameFromBytes(found.subFolder));
-    }
-    for (const PassedOver& skipped : scan.passedOver) {
-      NotTaken(FileNameFromBytes(skipped.path), FileNameFromBytes(skipped.reason), "passed over",
-               FileFault::PassedOver);
-    }
-  }
-
- private:
-  void Take(const QString& name, const QString& subFolder) {
-    if (listed_.contains(name)) return;  // exactly as typed: "a.jpg" and "A.jpg" are two
-    listed_.insert(name);
-    files << name;
-    subFolders.insert(name, subFolder);
-  }
-  void NotTaken(const QString& name, const QString& reason, const char* end, FileFault fault) {
-    notTaken << QString("\"%1\": %2; %3").arg(name, reason, QString::fromLatin1(end));
-    BatchFileResult r;
-    r.source = name;
-    r.reason = reason;
-    r.fault = fault;
-    notTakenResults.push_back(r);
-  }
-  QSet<QString> listed_;
-};
+// The line on the error stream for a name that was not taken.
+QString NotTakenLine(const BatchFileResult& r) {
+  return QString("\"%1\": %2; %3")
+      .arg(r.source, r.reason,
+           r.fault == FileFault::PassedOver ? QString("passed over") : QString("skipped"));
+}
 
 // The account of a run: lines on the streams as files finish, the report's JSON lines, and a
 // signal turned into a stop.
@@ -246,14 +186,16 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
     PrintLine(err, QString("Warning: \"%1\": %2")
                        .arg(FileNameFromBytes(context.settingsFile), QString::fromStdString(line)));
   }
-  JobSettings settings;
+  RunPlan plan;
+  JobSettings& settings = plan.settings;
   settings.main.Load(ini);
   settings.frame.Load(ini);
   settings.text.Load(ini);
-  DestinationOptions destination;
+  DestinationOptions& destination = plan.destination;
   destination.Load(ini);
   const int storedCounter = destination.startCounting;
   options.ApplyTo(settings, destination);
+  plan.dryRun = options.dryRun;
   context.threads = settings.main.threads;
 
   // The texts are needed only to ask; a language file that cannot be read costs a warning.
@@ -264,13 +206,10 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
     PrintLine(err, "Warning: " + warning + "; the built-in English texts are used");
   }
 
-  SourceList sources;
-  std::vector<std::string> excluded;
-  if (destination.dirFixed && !destination.dirSource && !destination.destDir.isEmpty()) {
-    excluded.push_back(FileNameBytes(destination.destDir));
-  }
+  TSourceList& sources = plan.sources;
+  const std::vector<std::string> excluded = ExcludedFolders(destination);
   for (const std::string& name : arguments.files) sources.Add(name, excluded);
-  for (const QString& line : sources.notTaken) PrintLine(err, line);
+  for (const BatchFileResult& r : sources.notTaken) PrintLine(err, NotTakenLine(r));
 
   std::unique_ptr<std::FILE, FileCloser> reportFile;
   std::FILE* report = nullptr;
@@ -288,17 +227,15 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
     }
   }
   // What was not taken is part of the account too.
-  for (const BatchFileResult& r : sources.notTakenResults) {
+  for (const BatchFileResult& r : sources.notTaken) {
     if (report == nullptr) break;
     const std::string line = ReportLine(r) + "\n";
     std::fwrite(line.data(), 1, line.size(), report);
   }
 
   TDestinationPolicy policy(destination, context.settingsFile, storedCounter);
-  policy.SetSubFolders(sources.subFolders);
+  ConfigurePolicy(policy, plan);
   policy.SetExists(destination.ifExists, ask);
-  policy.SetDryRun(options.dryRun);
-  policy.SetFormat(settings.main.format);
   policy.StartRun(destination.startCounting);
 
   RunCounts summary;

@@ -1,10 +1,10 @@
-#include "app/run_options.h"
+#include "run/run_options.h"
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 
-#include "app/command_line.h"
+#include "run/command_line.h"
 #include "base/file_name.h"
 #include "batch/destination.h"
 #include "batch/destination_policy.h"

@@ -1,4 +1,4 @@
-#include "app/settings_location.h"
+#include "run/settings_location.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/program_folder.h"
-#include "app/settings_folder.h"
+#include "run/program_folder.h"
+#include "run/settings_folder.h"
 
 namespace sw {
 namespace {

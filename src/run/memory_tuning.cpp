@@ -1,4 +1,4 @@
-#include "app/memory_tuning.h"
+#include "run/memory_tuning.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/language_script.h"
+#include "run/language_script.h"
 
 #include <QSet>
 #include <cstdint>

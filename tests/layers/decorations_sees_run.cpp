@@ -1,2 +1,2 @@
 // Must not compile: the decorations see the pipeline and the base only.
-#include "app/run_context.h"
+#include "run/run_context.h"

@@ -1,11 +1,11 @@
-#include "app/language_file.h"
+#include "run/language_file.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
 #include "base/atomic_file.h"
 #include "base/file_name.h"
-#include "app/language_script.h"
+#include "run/language_script.h"
 #include "base/error.h"
 
 namespace sw {

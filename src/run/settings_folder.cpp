@@ -1,4 +1,4 @@
-#include "app/settings_folder.h"
+#include "run/settings_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,2 @@
+// Must not compile: a run without windows sees no application shell.
+#include "app/ressource.h"
