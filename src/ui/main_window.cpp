@@ -108,7 +108,8 @@ class TClickLabel : public QLabel {
 
 }  // namespace
 
-TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(const QStringList& arguments, QWidget* parent, TBeforeRun beforeRun)
+    : QMainWindow(parent), beforeRun_(std::move(beforeRun)) {
   setObjectName("Form1");
   setWindowTitle(kProgramName);
   resize(845, 634);
@@ -515,10 +516,7 @@ void TForm1::ConnectHandlers() {
     RunGuarded([this, &names] { AddFiles(names); });
   });
   connect(lvFiles, &TFileListView::deleteRequested, this, [this] { DeleteSelectedFiles(); });
-  connect(pnlRun, &TRunProgress::cancelClicked, this, [this] {
-    AbortRequested = true;  // as Escape does
-    pnlRun->Stopping();
-  });
+  connect(pnlRun, &TRunProgress::cancelClicked, this, [this] { StopRun(); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -526,8 +524,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (key->key() == Qt::Key_Escape && widget != nullptr && widget->window() == this) {
-      AbortRequested = true;  // passed on unchanged
-      if (run_) pnlRun->Stopping();
+      StopRun();  // the key is passed on unchanged
     }
     if ((watched == dfSharpen || watched == dfJPGQual) &&
         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -712,9 +709,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   }
   // Closing in the middle of a run would leave it running unseen; it stops as Cancel does
   // and the window closes when it has ended.
-  AbortRequested = true;
   closeAfterRun_ = true;
-  pnlRun->Stopping();
+  StopRun();
   event->ignore();
 }
 

@@ -11,6 +11,7 @@
 #include "batch/job.h"
 #include "batch/main_settings.h"
 #include "pipeline/parallel.h"
+#include "ui/window_run.h"
 
 class QAction;
 class QCheckBox;
@@ -62,12 +63,14 @@ inline constexpr char kEmptyListHint[] =
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
 
 // The main window: options, file list, preview with its compressed size and quality.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, private TRunView {
   Q_OBJECT
 
  public:
-  // arguments: the command line, argument 0 included (empty: the process's own).
-  explicit TForm1(const QStringList& arguments = QStringList(), QWidget* parent = nullptr);
+  // arguments: the command line, argument 0 included (empty: the process's own). beforeRun
+  // is called on each run's thread before it converts (tests hold a run there).
+  explicit TForm1(const QStringList& arguments = QStringList(), QWidget* parent = nullptr,
+                  TBeforeRun beforeRun = {});
   ~TForm1() override;
 
   TfrmRessource* Ressource() const { return frmRessource_; }
@@ -152,8 +155,6 @@ class TForm1 : public QMainWindow {
   // QDesktopServices::openUrl, tests replace it.
   std::function<bool(const QUrl&)> OpenUrl;
   bool BatchRunning() const { return run_ != nullptr; }
-  // Tests: called on a run's thread before it starts converting, to hold it there.
-  std::function<void()> BeforeRunHook;
   // The run's texts as the language in force gives them (lbRunTexts).
   TRunTexts RunTexts() const;
   // When a run starts with the file list's result column out of view: the options panel
@@ -162,7 +163,7 @@ class TForm1 : public QMainWindow {
   void MakeRoomForResults();
 
   bool InternalJpeg = false;
-  std::atomic<bool> AbortRequested{false};  // read by the run's thread
+  bool AbortRequested = false;  // Cancel, Escape or a close during a run
   bool LoadingSettings = false;
 
   // Controls, named as the language files address them.
@@ -291,10 +292,19 @@ class TForm1 : public QMainWindow {
   bool shown_ = false;
   bool closeAfterRun_ = false;
   // The batch run that goes, on pool_ (and so declared after it, to end first).
-  friend class TWindowRun;
   std::unique_ptr<TWindowRun> run_;
+  const TBeforeRun beforeRun_;
+  // Cancel, Escape, a close: the run stops after the file it delivers next.
+  void StopRun();
+  // The run, shown: the entry's size columns, its result, the progress, the result labels.
+  void RunFileLoaded(int index, int width, int height, std::int64_t sourceBytes) override;
+  void RunFileDone(const BatchFileResult& result, int done) override;
+  void RunStopping() override;
   // The run's end, posted by its thread: the final message, then run_ is released.
-  void RunFinished();
+  void RunFinished() override;
+  // The result column: red for a failure or a result over the limit, grey for a skip; the
+  // whole reason and the warnings as tooltip.
+  void ShowRunResult(const BatchFileResult& result);
 };
 
 }  // namespace sw

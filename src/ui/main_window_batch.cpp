@@ -8,10 +8,13 @@
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "app/error_report.h"
 #include "app/ressource.h"
+#include "base/file_name.h"
+#include "run/size_text.h"
 #include "batch/batch_run.h"
 #include "batch/destination.h"
 #include "batch/run_plan.h"
@@ -53,9 +56,72 @@ void TForm1::ConvertAll(std::unique_ptr<TfrmConvertOpt> options) {
   }
   plan.settings = ReadJobSettings();
   plan.destination = options->Options();
-  run_ = std::make_unique<TWindowRun>(*this, std::move(options), plan);
+  run_ = std::make_unique<TWindowRun>(static_cast<TRunView&>(*this), *this, Pool(), plan, std::move(options), *pnlRun,
+                                      RunTexts(), acConvertAll, beforeRun_);
   MakeRoomForResults();
   run_->Start();
+}
+
+void TForm1::StopRun() {
+  AbortRequested = true;
+  if (!run_) return;
+  run_->Stop();
+  pnlRun->Stopping();
+}
+
+void TForm1::RunStopping() {
+  AbortRequested = true;
+  pnlRun->Stopping();
+}
+
+void TForm1::RunFileLoaded(int index, int width, int height, std::int64_t sourceBytes) {
+  QTreeWidgetItem* item = lvFiles->topLevelItem(index);
+  if (item == nullptr) return;
+  item->setText(1, QString("%1 x %2").arg(width).arg(height));
+  item->setText(2, FormatKB(sourceBytes));
+}
+
+void TForm1::RunFileDone(const BatchFileResult& result, int done) {
+  if (result.fault == FileFault::UnknownExtension) {
+    ReportError(frmRessource_->Texts.unknownExtension +
+                result.source.mid(result.source.lastIndexOf('.')).toUpper());
+  }
+  if (result.status == BatchFileResult::Status::Converted) {
+    ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled, result.width,
+                     result.height, result.kept);
+  }
+  ShowRunResult(result);
+  pnlRun->FileDone(done);
+  if (AbortRequested) pnlRun->Stopping();
+  // What the user should know about the file (a colour profile ignored, the size limit
+  // missed) goes to the error stream.
+  for (const QString& warning : result.warnings) {
+    std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(warning)).c_str());
+  }
+}
+
+void TForm1::ShowRunResult(const BatchFileResult& result) {
+  QTreeWidgetItem* item = lvFiles->topLevelItem(result.index);
+  if (item == nullptr) return;
+  using Status = BatchFileResult::Status;
+  const QString text =
+      DisplayFileName(ResultText(result, run_->Texts(), frmRessource_->Texts.kb));
+  item->setText(kResultColumn, text);
+  QStringList tip;
+  if (!result.reason.isEmpty()) tip << result.reason;
+  tip << result.warnings;
+  item->setToolTip(kResultColumn, tip.isEmpty() ? text : DisplayFileName(tip.join('\n')));
+  const bool bad = result.status == Status::Failed ||
+                   (result.status == Status::Converted && !result.fits);
+  const QBrush normal = lvFiles->palette().brush(QPalette::Text);
+  const QBrush red(QColor(0xc0, 0, 0));
+  item->setForeground(kResultColumn,
+                      bad ? red
+                          : result.status == Status::Skipped
+                                ? lvFiles->palette().brush(QPalette::Disabled, QPalette::Text)
+                                : normal);
+  // The name too, so that a failure shows while the result column is scrolled away.
+  item->setForeground(0, result.status == Status::Failed ? red : normal);
 }
 
 void TForm1::RunFinished() {

@@ -70,20 +70,25 @@ TActionOff::TActionOff(QAction* action) : action_(action), was_(action->isEnable
 
 TActionOff::~TActionOff() { action_->setEnabled(was_); }
 
-TWindowRun::TWindowRun(TForm1& form, std::unique_ptr<TfrmConvertOpt> options, const RunPlan& plan)
-    : form_(form),
+TWindowRun::TWindowRun(TRunView& view, QObject& viewObject, TThreadPool& pool,
+                       const RunPlan& plan, std::unique_ptr<TfrmConvertOpt> options,
+                       TRunProgress& progress, const TRunTexts& texts, QAction* noSecondRun,
+                       TBeforeRun beforeRun)
+    : view_(view),
       options_(std::move(options)),
       destinations_(options_->Policy()),
-      noSecondRun_(form.acConvertAll),
-      texts_(form.RunTexts()),
+      noSecondRun_(noSecondRun != nullptr ? std::optional<TActionOff>(std::in_place, noSecondRun)
+                                          : std::nullopt),
+      texts_(texts),
       files_(plan.sources.files),
       settings_(plan.settings),
-      run_(files_, settings_, form.Pool()),
-      calls_(form),
-      progress_(*form.pnlRun, static_cast<int>(files_.size()), texts_) {
+      run_(files_, settings_, pool),
+      calls_(viewObject),
+      progress_(progress, static_cast<int>(files_.size()), texts_),
+      beforeRun_(std::move(beforeRun)) {
   TDestinationPolicy& destinations = destinations_;
   ConfigurePolicy(destinations, plan);
-  // The existing-file question is a window: asked on the window's thread, while the run
+  // The existing-file question is a window: asked on the view's thread, while the run
   // waits for the answer.
   if (TDestinationPolicy::Asker ask = destinations.Ask()) {
     destinations.SetExists(destinations.Exists(), [this, ask](const QString& path) {
@@ -94,7 +99,7 @@ TWindowRun::TWindowRun(TForm1& form, std::unique_ptr<TfrmConvertOpt> options, co
     });
   }
   // The time left counts down between files.
-  QObject::connect(&tick_, &QTimer::timeout, form_.pnlRun, &TRunProgress::Tick);
+  QObject::connect(&tick_, &QTimer::timeout, &progress, &TRunProgress::Tick);
   tick_.start(200);
 }
 
@@ -105,14 +110,14 @@ TWindowRun::~TWindowRun() {
 }
 
 void TWindowRun::Start() {
-  thread_ = std::thread([this, hold = form_.BeforeRunHook] {
-    if (hold) hold();
+  thread_ = std::thread([this] {
+    if (beforeRun_) beforeRun_(run_);
     try {
       run_.Run(destinations_, *this);
     } catch (...) {
       failure_ = std::current_exception();
     }
-    calls_.Post([this] { form_.RunFinished(); });
+    calls_.Post([this] { view_.RunFinished(); });
   });
 }
 
@@ -123,67 +128,24 @@ void TWindowRun::Join() {
 
 void TWindowRun::FileLoaded(int index, int width, int height, std::int64_t sourceBytes) {
   calls_.Call([this, index, width, height, sourceBytes] {
-    QTreeWidgetItem* item = form_.lvFiles->topLevelItem(index);
-    if (item == nullptr) return;
-    item->setText(1, QString("%1 x %2").arg(width).arg(height));
-    item->setText(2, FormatKB(sourceBytes));
+    view_.RunFileLoaded(index, width, height, sourceBytes);
   });
 }
 
 void TWindowRun::FileDone(const BatchFileResult& result) {
-  calls_.Call([this, result] { ShowDone(result); });
+  calls_.Call([this, result] {
+    results_ << result;
+    view_.RunFileDone(result, static_cast<int>(results_.size()));
+  });
 }
 
 void TWindowRun::Waiting() {
   // A signal stops the run like Cancel, also when it came before the window could close.
-  if (TerminationSignal() != 0) {
-    form_.AbortRequested = true;
+  if (TerminationSignal() != 0 && !signalled_) {
+    signalled_ = true;
     run_.RequestStopNow();
+    calls_.Post([this] { view_.RunStopping(); });
   }
-  if (form_.AbortRequested) run_.RequestStop();
-}
-
-void TWindowRun::ShowDone(const BatchFileResult& result) {
-  if (result.fault == FileFault::UnknownExtension) {
-    ReportError(form_.Ressource()->Texts.unknownExtension +
-                result.source.mid(result.source.lastIndexOf('.')).toUpper());
-  }
-  if (result.status == BatchFileResult::Status::Converted) {
-    form_.ShowResultLabels(result.bytes, result.quality, result.fits, result.downscaled,
-                           result.width, result.height, result.kept);
-  }
-  ShowResult(result);
-  results_ << result;
-  form_.pnlRun->FileDone(static_cast<int>(results_.size()));
-  if (form_.AbortRequested) form_.pnlRun->Stopping();
-  // What the user should know about the file (a colour profile ignored, the size limit
-  // missed) goes to the error stream.
-  for (const QString& warning : result.warnings) {
-    std::fprintf(stderr, "%s\n", OneLine(FileNameBytes(warning)).c_str());
-  }
-}
-
-void TWindowRun::ShowResult(const BatchFileResult& result) {
-  QTreeWidgetItem* item = form_.lvFiles->topLevelItem(result.index);
-  if (item == nullptr) return;
-  using Status = BatchFileResult::Status;
-  const QString text = DisplayFileName(ResultText(result, texts_, form_.Ressource()->Texts.kb));
-  item->setText(kResultColumn, text);
-  QStringList tip;
-  if (!result.reason.isEmpty()) tip << result.reason;
-  tip << result.warnings;
-  item->setToolTip(kResultColumn, tip.isEmpty() ? text : DisplayFileName(tip.join('\n')));
-  const bool bad = result.status == Status::Failed ||
-                   (result.status == Status::Converted && !result.fits);
-  const QBrush normal = form_.lvFiles->palette().brush(QPalette::Text);
-  const QBrush red(QColor(0xc0, 0, 0));
-  item->setForeground(kResultColumn,
-                      bad ? red
-                          : result.status == Status::Skipped
-                                ? form_.lvFiles->palette().brush(QPalette::Disabled, QPalette::Text)
-                                : normal);
-  // The name too, so that a failure shows while the result column is scrolled away.
-  item->setForeground(0, result.status == Status::Failed ? red : normal);
 }
 
 }  // namespace sw

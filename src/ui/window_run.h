@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "batch/batch_run.h"
@@ -21,7 +22,7 @@ class QAction;
 
 namespace sw {
 
-class TForm1;
+class TThreadPool;
 class TDestinationPolicy;
 class TfrmConvertOpt;
 struct RunPlan;
@@ -80,26 +81,50 @@ class TProgressShown {
   TRunProgress& progress_;
 };
 
-// One "Convert All..." of the main window: the run goes on a thread of its own, and the
-// window shows it through calls on its own thread (the entries' size and result columns, the
-// progress bar, the result labels, the existing-file question) while it stays free for the
-// user. Escape, Cancel or closing the window stop the run after the file it delivers next:
-// each file's result is shown before the run goes on to the next. Everything the run needs
-// lives here until the window has shown its end.
+// What a run may ask of the view that shows it: a main window, a progress window. Each call
+// comes on the view's thread, in the run's order.
+class TRunView {
+ public:
+  // The file at index was read: its size in pixels and in bytes.
+  virtual void RunFileLoaded(int index, int width, int height, std::int64_t sourceBytes) = 0;
+  // The file's result; done files of the run have ended so far.
+  virtual void RunFileDone(const BatchFileResult& result, int done) = 0;
+  // The run stops because the program was asked to end (a signal).
+  virtual void RunStopping() = 0;
+  // The run has ended; TWindowRun::Join gives its own failure, if any.
+  virtual void RunFinished() = 0;
+
+ protected:
+  ~TRunView() = default;
+};
+
+// Called on a run's thread before it starts converting (tests hold it there).
+using TBeforeRun = std::function<void(const TBatchRun& run)>;
+
+// One run shown by a window: the run goes on a thread of its own, and the view shows it
+// through calls on its own thread (TRunView; the existing-file question) while it stays free
+// for the user. Stop (Cancel, Escape, closing the window) ends the run after the file it
+// delivers next: each file's result is shown before the run goes on to the next. Everything
+// the run needs lives here until the view has shown its end.
 class TWindowRun : public TBatchListener {
  public:
-  // The run of the window's list with the window's options; options are released (and so
-  // stored) with this object.
-  TWindowRun(TForm1& form, std::unique_ptr<TfrmConvertOpt> options, const RunPlan& plan);
-  // Gives the run up if it still goes (the window is going): the files converting are left,
-  // no later call reaches the window, and the thread has ended when this returns.
+  // The run of the plan on the view's pool, with the options window's destination policy;
+  // options are released (and so stored) with this object. noSecondRun stays disabled while
+  // the object lives.
+  TWindowRun(TRunView& view, QObject& viewObject, TThreadPool& pool, const RunPlan& plan,
+             std::unique_ptr<TfrmConvertOpt> options, TRunProgress& progress,
+             const TRunTexts& texts, QAction* noSecondRun, TBeforeRun beforeRun = {});
+  // Gives the run up if it still goes (the view is going): the files converting are left,
+  // no later call reaches the view, and the thread has ended when this returns.
   ~TWindowRun() override;
   TWindowRun(const TWindowRun&) = delete;
   TWindowRun& operator=(const TWindowRun&) = delete;
 
-  // Starts the thread; its end is posted to the window (TForm1::RunFinished).
+  // Starts the thread; its end is posted to the view (TRunView::RunFinished).
   void Start();
-  // On the window's thread, once the end was posted: waits for the thread, and throws the
+  // The user asked to stop: the run ends after the file it delivers next. Any thread.
+  void Stop() { run_.RequestStop(); }
+  // On the view's thread, once the end was posted: waits for the thread, and throws the
   // run's own failure (not a file's), if any.
   void Join();
 
@@ -114,17 +139,12 @@ class TWindowRun : public TBatchListener {
   const TRunTexts& Texts() const { return texts_; }
 
  private:
-  void ShowDone(const BatchFileResult& result);
-  // The result column: red for a failure or a result over the limit, grey for a skip; the
-  // whole reason and the warnings as tooltip.
-  void ShowResult(const BatchFileResult& result);
-
-  TForm1& form_;
+  TRunView& view_;
   std::unique_ptr<TfrmConvertOpt> options_;  // its destruction stores the options
   TDestinationPolicy& destinations_;         // the options' policy, as the run started
   // The busy cursor, not the hourglass: the window stays usable, Cancel above all.
   const TBusyCursor busy_;
-  const TActionOff noSecondRun_;
+  const std::optional<TActionOff> noSecondRun_;
   const TRunTexts texts_;
   const QStringList files_;
   const JobSettings settings_;
@@ -132,8 +152,10 @@ class TWindowRun : public TBatchListener {
   TWindowCalls calls_;
   const TProgressShown progress_;  // the bar stays at its end while the message is read
   QTimer tick_;                    // counts the time left down between files
+  const TBeforeRun beforeRun_;
   std::thread thread_;
   std::exception_ptr failure_;  // written by the run's thread before it posts its end
+  bool signalled_ = false;      // on the run's thread
   QList<BatchFileResult> results_;
 };
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "../process_probe.h"
 #include "../test_folder.h"
 #include "base/ini_file.h"
 #include "app/multilanguage.h"
@@ -133,8 +134,10 @@ TEST_F(RessourceTest, TerminatedProgramClosesNormally) {
   process.setProcessEnvironment(env);
   process.start(QString::fromStdString(exe), {"/Ini=work.ini"});
   ASSERT_TRUE(process.waitForStarted(10000));
-  QTest::qWait(3000);  // until the window is up and the event loop runs
-  ASSERT_EQ(process.state(), QProcess::Running);
+  // A signal that comes once the handler is in place closes the window, also when it comes
+  // before the window is up.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&process] { return test::CatchesTermination(process.processId()); }, 30000));
   process.terminate();
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

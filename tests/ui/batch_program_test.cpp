@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 
 #include <QProcess>
-#include <QThread>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -202,9 +201,8 @@ TEST_F(BatchProgramTest, DamagedFileFailsAloneAndTheRunGoesOn) {
   EXPECT_EQ(StoredCounter(), 50);
 }
 
-// SIGTERM, SIGINT or SIGHUP half a second into a run of twenty files (after its first file)
-// stops it after the files
-// in progress: every file written is whole, no temporary file stays, the counter stored is
+// SIGTERM, SIGINT or SIGHUP as soon as a run of twenty files has written its first file (the
+// next ones are converting then) stops it after the files in progress: every file written is whole, no temporary file stays, the counter stored is
 // the next one, and the status is 1.
 TEST_F(BatchProgramTest, SignalStopsTheRunAfterTheFilesInProgress) {
   folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\nReduce=1\nReduceToKB=150\n"
@@ -223,9 +221,8 @@ TEST_F(BatchProgramTest, SignalStopsTheRunAfterTheFilesInProgress) {
     }
     QProcess process;
     Start(process, files);
-    // Half a second after the run's first file was written.
+    // Once the run's first file was written.
     ASSERT_TRUE(process.waitForReadyRead(60000));
-    QThread::msleep(500);
     ::kill(static_cast<pid_t>(process.processId()), signal);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

@@ -60,7 +60,7 @@ class BatchRunTest : public ::testing::Test {
   }
 
   // The main window, shown, with pictures a.jpg, b.png, ... of the given count listed.
-  void StartWith(int files) {
+  void StartWith(int files, TBeforeRun beforeRun = {}) {
     const char* names[] = {"a.jpg", "b.png", "c.bmp", "d.jpg", "e.png"};
     QStringList list;
     for (int i = 0; i < files; ++i) {
@@ -68,7 +68,7 @@ class BatchRunTest : public ::testing::Test {
                          test::WavePicture(64 + 8 * i, 48, i));
       list << Pics(names[i]);
     }
-    form = std::make_unique<TForm1>(QStringList{"prog"});
+    form = std::make_unique<TForm1>(QStringList{"prog"}, nullptr, std::move(beforeRun));
     form->show();
     QCoreApplication::processEvents();
     form->AddFiles(list);
@@ -339,20 +339,14 @@ TEST_F(BatchRunTest, ClosingDuringARunStopsItAndThenCloses) {
 // window waits for the run's thread, no file is written after it, and nothing the run still
 // had to show reaches the window that is gone.
 TEST_F(BatchRunTest, WindowDestroyedDuringARunGivesItUp) {
-  StartWith(5);
-  std::atomic<bool> release{false};
-  form->BeforeRunHook = [&release] {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
+  // The run is held before its first file until it is given up, which only the window's
+  // destruction does.
+  StartWith(5, [](const TBatchRun& run) {
+    while (!run.StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
   form->ConvertAll(std::make_unique<TfrmConvertOpt>(form.get(), form->MsgBox(), form->Ressource()));
   ASSERT_TRUE(form->BatchRunning());
-  // The run is let go only once the window is being destroyed (and waits for it).
-  std::thread releaser([&release] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    release = true;
-  });
   form.reset();
-  releaser.join();
   QCoreApplication::processEvents();  // a posted end must find nothing to do
   EXPECT_TRUE(messages.isEmpty());
   for (const char* name : {"comp_a.jpg", "comp_b.jpg", "comp_c.jpg", "comp_d.jpg", "comp_e.jpg"}) {

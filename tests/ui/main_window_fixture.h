@@ -36,8 +36,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Creates and shows the window, as the program does at start.
-  TForm1& Start(const QStringList& arguments = {"shrinkwell"}) {
-    form = std::make_unique<TForm1>(arguments);
+  TForm1& Start(const QStringList& arguments = {"shrinkwell"}, TBeforeRun beforeRun = {}) {
+    form = std::make_unique<TForm1>(arguments, nullptr, std::move(beforeRun));
     form->show();
     // Focus moves (and so the fields' leave handlers) need the window to be active.
     form->activateWindow();

@@ -467,13 +467,12 @@ TEST_F(MainWindow, PreviewLeavesTheWindowResponsive) {
 // run can start; the run then ends by itself with its file written and its result shown.
 TEST_F(MainWindow, BatchRunLeavesTheWindowResponsive) {
   WritePhoto(folder.File("photo.jpg"), 1600, 1200);
-  TForm1& f = Start();
+  THold hold;
+  TForm1& f = Start({"shrinkwell"}, [held = hold.Hook()](const TBatchRun&) { held(); });
   f.SelectLanguage("english");
   f.AddFiles({Path("photo.jpg")});
   QStringList messages;
   f.ShowRunSummary = [&messages](TfrmRunSummary& box) { messages << box.Summary().text; };
-  THold hold;
-  f.BeforeRunHook = hold.Hook();
   f.ConvertAll(std::make_unique<TfrmConvertOpt>(&f, f.MsgBox(), f.Ressource()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return hold.Started(); }));
   EXPECT_TRUE(f.BatchRunning());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../process_probe.h"
 #include "base/ini_file.h"
 #include "batch_fixtures.h"
 
@@ -225,17 +226,6 @@ TEST_F(ProgramFaultsTest, AHolderThatNeverLetsGoEndsTheWaitAfterItsTime) {
   EXPECT_FALSE(fs::exists(folder.File("pics/Compressed_0005.jpg")));
 }
 
-// Whether the process catches SIGTERM (its handler is installed).
-bool CatchesTermination(qint64 pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigCgt:", 0) == 0) {
-      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-    }
-  }
-  return false;
-}
-
 // Whether process has the folder open (as the lock's wait does).
 bool HasOpen(qint64 pid, const std::string& folder) {
   std::error_code error;
@@ -261,7 +251,7 @@ TEST_F(ProgramFaultsTest, ASignalEndsTheWaitForTheSettingsLock) {
   int seen = 0;
   for (int i = 0; i < 3000 && seen < 10; ++i) {
     const bool waiting =
-        CatchesTermination(process.processId()) && HasOpen(process.processId(), folder.Path());
+        test::CatchesTermination(process.processId()) && HasOpen(process.processId(), folder.Path());
     seen = waiting ? seen + 1 : 0;
     QThread::msleep(20);
   }
