@@ -10,14 +10,12 @@
 #include "pipeline/colour/colour_profile.h"
 #include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/format_table.h"
-#include "pipeline/formats/heif_reader.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/jpeg_lib.h"
 #include "pipeline/formats/load_picture.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/picture_colour.h"
 #include "pipeline/formats/picture_header.h"
-#include "pipeline/formats/webp_reader.h"
 #include "pipeline/processing/compress.h"
 #include "pipeline/processing/prepare.h"
 #include "pipeline/processing/resample.h"
@@ -159,16 +157,17 @@ std::string OverLimitWarning(const std::string& source, std::int64_t bytes, int 
 // keeps its size, and a size limit says what fits.
 bool MayKeepAsIs(const JobSettings& s) {
   const MainSettings& m = s.main;
-  return m.keepFitting && m.format == OutputFormat::Jpeg && m.reduce && m.reduceToKB > 0 &&
+  return m.keepFitting && OutputFormatOf(m.format).keepsFittingSource && m.reduce &&
+         m.reduceToKB > 0 &&
          !m.frame && !m.text &&
          m.sharpen == 0 && m.exif && m.metadataKeep == MetadataKeep::All;
 }
 
-// The loaded file is one the job would only encode again: a grey or colour JPEG, upright as
-// stored, placed at its own size, in sRGB or without a profile.
+// The loaded file is one the job would only encode again: a grey or colour file of the output
+// format, upright as stored, placed at its own size, in sRGB or without a profile.
 bool KeepsAsIs(const std::string& source, const std::vector<std::uint8_t>& bytes,
-               const LoadResult& loaded, const TCanvasPlan& plan) {
-  if (loaded.format != "JPEG" || loaded.orientation > 1) return false;
+               const LoadResult& loaded, const TCanvasPlan& plan, const OutputFormatRow& output) {
+  if (loaded.format != output.title || loaded.orientation > 1) return false;
   if (plan.width != loaded.width || plan.height != loaded.height ||
       plan.picture.width != loaded.width || plan.picture.height != loaded.height) {
     return false;
@@ -183,22 +182,6 @@ bool KeepsAsIs(const std::string& source, const std::vector<std::uint8_t>& bytes
   if (profile.cmyk) return false;
   const TSrgbRows rows = PrepareSrgbRows(profile.data.data(), profile.data.size());
   return rows.problem.empty() && !rows.convert;
-}
-
-// The preview shows the file as a viewer would decode it.
-void DecodeResult(const std::vector<std::uint8_t>& file, OutputFormat format,
-                  const std::string& source, TBitmap32& shown) {
-  switch (format) {
-    case OutputFormat::Webp:
-      ReadWebpMemory(file.data(), file.size(), source, shown);
-      break;
-    case OutputFormat::Avif:
-      ReadHeifMemory(file.data(), file.size(), source, shown);
-      break;
-    case OutputFormat::Jpeg:
-      ReadJpegMemory(file.data(), file.size(), source, shown);
-      break;
-  }
 }
 
 }  // namespace
@@ -247,7 +230,7 @@ static JobResult Convert(const std::string& source, const JobSettings& s, JobKin
   result.sourceWidth = loaded.width;
   result.sourceHeight = loaded.height;
   if (!planned) plan = PlanCanvas(loaded.width, loaded.height, prepare, sizer);
-  if (mayKeep && result.warnings.empty() && KeepsAsIs(source, original, loaded, plan)) {
+  if (mayKeep && result.warnings.empty() && KeepsAsIs(source, original, loaded, plan, OutputFormatOf(s.main.format))) {
     result.kept = true;
     result.frameSizes = widths.Last();
     result.bytes = std::move(original);
@@ -314,7 +297,9 @@ static JobResult Convert(const std::string& source, const JobSettings& s, JobKin
   result.width = canvas.Width();
   result.height = canvas.Height();
   if (kind == JobKind::Preview) {
-    DecodeResult(result.bytes, s.main.format, source, result.shown);
+    // The preview shows the file as a viewer would decode it.
+    OutputFormatOf(s.main.format)
+        .decode(result.bytes.data(), result.bytes.size(), source, result.shown);
     result.canvas = decorated ? std::move(undecorated) : std::move(canvas);
   }
   return result;
@@ -329,33 +314,6 @@ constexpr std::uint64_t kJobOverhead = 24ull << 20;
 // A file whose header gave no size: decoded pictures take this many times its bytes (flat
 // pictures compress further, but such a file mostly fails to load at all).
 constexpr std::uint64_t kBytesPerUnsizedFileByte = 8;
-
-// Pictures of the decoded size a format's loading holds at once: the reader's own buffers
-// (libheif's and libwebp's decoded planes, TIFF and PSD rows and channels) and a turn by
-// EXIF, which makes a turned copy.
-double LoadedCopies(const TPictureHeader& header) {
-  if (header.format == nullptr) return 2;
-  const std::string name = header.format->name;
-  if (name == "PNG" || name == "GIF" || name == "Bitmap") return 1;
-  if (name == "HEIC/HEIF" || name == "AVIF") return 2.5;
-  return 2;
-}
-
-// The encoder's working memory per pixel of the canvas, beyond the canvas, as measured on a
-// 12-megapixel picture: libjpeg's optimised Huffman tables need every coefficient of the
-// picture (3 bytes a pixel at 4:2:0) besides the coded file; libwebp and libheif's AV1
-// encoder convert to YUV and keep their own analysis and frames.
-double EncoderBytesPerPixel(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Webp:
-      return 14;
-    case OutputFormat::Avif:
-      return 24;
-    case OutputFormat::Jpeg:
-      return 3.5;
-  }
-  return 3.5;
-}
 
 // The share of the canvas's pixels in the largest step "Downscale" may try (0.9 x 0.9), and
 // in the best step kept while another is tried (at most the step after it).
@@ -392,7 +350,8 @@ std::uint64_t EstimatedJobMemory(const TPictureHeader& header, const JobSettings
     decoded = std::max(decoded, pixels);
   }
   const double file = static_cast<double>(header.fileBytes);
-  const double load = file + decoded * kPixelBytes * LoadedCopies(header);
+  const double load = file + decoded * kPixelBytes *
+                      (header.format != nullptr ? header.format->loadedCopies : 2);
   // The picture and the canvas (the picture itself when placed at its size), and the blurred
   // copy of sharpening.
   const bool sameSize = canvas == decoded;
@@ -403,7 +362,11 @@ std::uint64_t EstimatedJobMemory(const TPictureHeader& header, const JobSettings
   const bool downscale = s.main.downscale && s.main.reduce && s.main.reduceToKB > 0;
   const bool decorated = s.main.frame || s.main.text;
   const double copies = 1 + (downscale && decorated ? 1 : 0);
-  const double encoder = EncoderBytesPerPixel(s.main.format);
+  // The encoder's working memory per pixel of the canvas, as measured on a 12-megapixel
+  // picture: libjpeg's optimised Huffman tables need every coefficient of the picture (3
+  // bytes a pixel at 4:2:0) besides the coded file; libwebp and libheif's AV1 encoder convert
+  // to YUV and keep their own analysis and frames.
+  const double encoder = OutputFormatOf(s.main.format).encoderBytesPerPixel;
   double encode = canvas * (kPixelBytes * copies + encoder);
   if (downscale) {
     encode = std::max(encode, canvas * (kPixelBytes * (copies + kLargestStep + kKeptStep) +

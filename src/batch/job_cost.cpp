@@ -15,7 +15,7 @@ constexpr double kOtherNsPerByte = 15;
 
 double EstimatedJobCost(const TPictureHeader& header) {
   if (header.format == nullptr && header.fileBytes == 0) return 0;
-  if (header.format != nullptr && std::string(header.format->name) == "JPEG" && header.Sized()) {
+  if (header.format != nullptr && header.format->costByFrame && header.Sized()) {
     return double(header.width) * double(header.height) *
            (header.progressive ? kProgressiveNsPerPixel : kBaselineNsPerPixel);
   }

@@ -361,7 +361,7 @@ QWidget* TForm1::CreateOptionsPanel() {
   labFormat = Named(new QLabel("Format:", panel), "labFormat");
   cmbFormat = Named(new QComboBox(panel), "cmbFormat");
   // The formats' own names, the same in every language.
-  cmbFormat->addItems({"JPEG", "WebP", "AVIF"});
+  for (const OutputFormat format : kOutputFormats) cmbFormat->addItem(OutputFormatOf(format).title);
   grid->addWidget(labFormat, row, 0);
   grid->addWidget(cmbFormat, row++, 1, 1, 3, Qt::AlignLeft);
   cbFrame = Named(new QCheckBox("Draw Frame", panel), "cbFrame");
@@ -563,7 +563,9 @@ void TForm1::ShowQualityCaption() {
   const QString translated = lng->GetText("labJpgQualTitel.Caption");
   if (!translated.isEmpty()) qualityCaption_ = translated;
   QString caption = qualityCaption_;
-  if (cmbFormat->currentIndex() >= 0) caption.replace("JPEG", cmbFormat->currentText());
+  if (cmbFormat->currentIndex() >= 0) {
+    caption.replace(OutputFormatOf(OutputFormat::Jpeg).title, cmbFormat->currentText());
+  }
   labJpgQualTitel->setText(caption);
 }
 

@@ -112,11 +112,11 @@ const std::vector<TPictureFormat>& PictureFormats() {
   using O = TOrientationSource;
   static const std::vector<TPictureFormat> kFormats = {
       {"JPEG", {".JPG", ".JPEG", ".JPE"}, IsJpeg, JpegFile, PlainMemory<ReadJpegMemory>, "jpeg",
-       M::kJpegSegments, O::kExif, ReadJpegHeader},
+       M::kJpegSegments, O::kExif, ReadJpegHeader, 2, true},
       {"PNG", {".PNG"}, IsPng, PlainFile<ReadPngFile>, PlainMemory<ReadPngMemory>, "png",
-       M::kNone, O::kNone, ReadPngHeader},
+       M::kNone, O::kNone, ReadPngHeader, 1},
       {"Bitmap", {".BMP"}, IsBmp, PlainFile<ReadBmpFile>, PlainMemory<ReadBmpMemory>, "bmp",
-       M::kNone, O::kNone, ReadBmpHeader},
+       M::kNone, O::kNone, ReadBmpHeader, 1},
       {"TIFF", {".TIF", ".TIFF"}, IsTiff, ReadTiffFile, ReadTiffMemory,
        "tiff", M::kTiffTags, O::kNone, ReadTiffHeader},
       {"Photoshop", {".PSD", ".PDD"}, IsPsd, ReadPsdFile, ReadPsdMemory,
@@ -126,11 +126,11 @@ const std::vector<TPictureFormat>& PictureFormats() {
       {"WebP", {".WEBP"}, IsWebp, ReadWebpFile, ReadWebpMemory, "webp", M::kReader, O::kExif,
        ReadWebpHeader},
       {"HEIC/HEIF", {".HEIC", ".HEIF", ".HIF"}, IsHeif, ReadHeifFile, ReadHeifMemory, "heif",
-       M::kReader, O::kContainer, ReadHeifHeader},
+       M::kReader, O::kContainer, ReadHeifHeader, 2.5},
       {"AVIF", {".AVIF"}, IsAvif, ReadHeifFile, ReadHeifMemory, "avif", M::kReader,
-       O::kContainer, ReadHeifHeader},
+       O::kContainer, ReadHeifHeader, 2.5},
       {"GIF", {".GIF"}, IsGif, PlainFile<ReadGifFile>, PlainMemory<ReadGifMemory>, "gif",
-       M::kNone, O::kNone, ReadGifHeader},
+       M::kNone, O::kNone, ReadGifHeader, 1},
   };
   return kFormats;
 }

@@ -47,6 +47,13 @@ struct TPictureFormat {
   TOrientationSource orientation;
   // The size the header declares, read without decoding (ReadPictureHeader).
   THeaderReader readHeader;
+  // Pictures of the decoded size its loading holds at once: the reader's own buffers
+  // (libheif's and libwebp's decoded planes, TIFF and PSD rows and channels) and a turn by
+  // EXIF, which makes a turned copy.
+  double loadedCopies = 2;
+  // Its decoding time follows the pixels its frame header declares (weighed by the kind of
+  // frame), not its bytes.
+  bool costByFrame = false;
 };
 
 // How many leading bytes the signature tests look at.

@@ -96,10 +96,6 @@ std::vector<std::uint8_t> Encode(heif_image* image, int quality, int speed,
   SetParameter(rawEncoder, "chroma", kChroma);
   // One thread: a batch runs one job per processor, and the file does not depend on it.
   SetParameter(rawEncoder, "threads", "1");
-  if (!metadata.icc.empty()) {
-    Check(heif_image_set_raw_color_profile(image, "prof", metadata.icc.data(), metadata.icc.size()),
-          "colour profile");
-  }
   heif_image_handle* rawHandle = nullptr;
   Check(heif_context_encode_image(context.get(), image, rawEncoder, nullptr, &rawHandle),
         "encoding");

@@ -40,8 +40,10 @@ std::size_t CodedDataStart(const std::vector<std::uint8_t>& jpeg) {
 // cost.
 class TJpegSteps : public TEncodeSteps {
  public:
-  TJpegSteps(const TBitmap32& picture, const TimgData& metadata, bool retain, bool internalJpeg)
-      : picture_(picture), metadata_(metadata), retain_(retain), internal_(internalJpeg) {
+  explicit TJpegSteps(const TEncodeInput& input)
+      : picture_(input.picture),
+        metadata_(input.metadata),
+        internal_(input.internalJpeg) {
     if (internal_) {
       internalImage_.Assign(picture_);
     } else {
@@ -76,16 +78,15 @@ class TJpegSteps : public TEncodeSteps {
     return static_cast<std::int64_t>(out.size());
   }
   void Assemble(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out) const {
-    if (retain_) {
-      metadata_.ComposeExifJpeg(jpeg, out);
+    if (metadata_ != nullptr) {
+      metadata_->ComposeExifJpeg(jpeg, out);
     } else {
       out = jpeg;
     }
   }
 
   const TBitmap32& picture_;
-  const TimgData& metadata_;
-  bool retain_;
+  const TimgData* metadata_;  // nullptr: nothing kept
   bool internal_;
   TJPEGImage internalImage_;
   TBitmap32 sample_;  // the trial steps' rows; empty: trials encode the whole picture
@@ -95,6 +96,10 @@ class TJpegSteps : public TEncodeSteps {
 };
 
 }  // namespace
+
+std::unique_ptr<TEncodeSteps> JpegSteps(const TEncodeInput& input) {
+  return std::make_unique<TJpegSteps>(input);
+}
 
 CompressResult CompressPicture(const TBitmap32& picture, TimgData& metadata, bool hasExif,
                                const CompressOptions& options, const StepObserver& onStep) {
@@ -109,39 +114,23 @@ CompressResult CompressPicture(const TBitmap32& picture, TimgData& metadata, boo
     }
   }
   if (retain && !metadata.Tags().empty()) metadata.AdjustExifSize(picture.Height(), picture.Width());
-  std::unique_ptr<TEncodeSteps> steps;
-  TContainerMetadata container;
-  if (retain && options.format != OutputFormat::Jpeg) {
-    container.exif = metadata.ExifBlock();
-    container.xmp = metadata.XmpPacket();
-  }
-  const std::int64_t containerBytes = static_cast<std::int64_t>(container.Bytes());
-  switch (options.format) {
-    case OutputFormat::Webp:
-      steps = WebpSteps(picture, std::move(container));
-      break;
-    case OutputFormat::Avif:
-      steps = AvifSteps(picture, std::move(container));
-      break;
-    case OutputFormat::Jpeg:
-      steps = std::make_unique<TJpegSteps>(picture, metadata, retain, options.internalJpeg);
-      break;
-  }
+  const OutputFormatRow& format = OutputFormatOf(options.format);
+  const std::unique_ptr<TEncodeSteps> steps =
+      format.encoder(TEncodeInput{picture, retain ? &metadata : nullptr, options.internalJpeg});
   const auto observed = [&onStep](std::int64_t size, int quality) {
     if (onStep) onStep(size, quality);
     return size;
   };
   const EncodeStep final = [&](int q) { return observed(steps->Final(q), q); };
   const EncodeStep trial = [&](int q) { return observed(steps->Trial(q), q); };
-  const bool plainSearch = options.internalJpeg && options.format == OutputFormat::Jpeg;
+  // The internal path has no optimised tables: its trials are its finals.
+  const bool plainSearch = options.internalJpeg && format.internalPath;
   CompressResult result;
   result.quality = plainSearch ? SearchQuality(options.limit, final)
                                : SearchQualityWithTrials(options.limit, trial, final);
   result.bytes = steps->Take(result.quality);
   if (retain) {
-    result.metadataBytes = options.format == OutputFormat::Jpeg
-                               ? static_cast<std::int64_t>(metadata.KeptBytes())
-                               : containerBytes;
+    result.metadataBytes = format.metadataBytes(metadata);
   }
   return result;
 }

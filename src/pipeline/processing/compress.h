@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "pipeline/bitmap32.h"
@@ -41,6 +42,9 @@ using StepObserver = std::function<void(std::int64_t size, int quality)>;
 // the same way with their own steps (webp_encoder, avif_encoder): trials on a sample of the
 // rows with a fast setting, finals with the best one, the EXIF block and the XMP packet in
 // the container (IPTC and comment segments have no place there). Nothing is written.
+// The JPEG encoder's steps (libjpeg with optimised tables, or the internal path).
+std::unique_ptr<TEncodeSteps> JpegSteps(const TEncodeInput& input);
+
 CompressResult CompressPicture(const TBitmap32& picture, TimgData& metadata, bool hasExif,
                                const CompressOptions& options, const StepObserver& onStep = {});
 

@@ -1,8 +1,17 @@
 #include "pipeline/processing/encode_steps.h"
 
+#include "pipeline/formats/metadata.h"
+
 #include <algorithm>
 
 namespace sw {
+
+TContainerMetadata ContainerMetadataOf(const TimgData& metadata) {
+  TContainerMetadata container;
+  container.exif = metadata.ExifBlock();
+  container.xmp = metadata.XmpPacket();
+  return container;
+}
 namespace {
 
 // Pictures shorter than kSampledFrom bands are tried whole.

@@ -8,16 +8,19 @@
 
 namespace sw {
 
-// The metadata a container other than JPEG carries: the EXIF block from its TIFF header on,
-// the XMP packet and an ICC profile; each empty when there is none.
+// The metadata a container other than JPEG carries: the EXIF block from its TIFF header on
+// and the XMP packet; each empty when there is none.
 struct TContainerMetadata {
   std::vector<std::uint8_t> exif;
   std::vector<std::uint8_t> xmp;
-  std::vector<std::uint8_t> icc;
 
-  bool Empty() const { return exif.empty() && xmp.empty() && icc.empty(); }
-  std::size_t Bytes() const { return exif.size() + xmp.size() + icc.size(); }
+  bool Empty() const { return exif.empty() && xmp.empty(); }
+  std::size_t Bytes() const { return exif.size() + xmp.size(); }
 };
+
+class TimgData;
+// What of the store such a container carries.
+TContainerMetadata ContainerMetadataOf(const TimgData& metadata);
 
 // The encoding steps of one picture for SearchQualityWithTrials. Trial gives a cheap estimate
 // of the size Final's file would have at that quality, metadata included; Final encodes the

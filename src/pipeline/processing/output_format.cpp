@@ -2,33 +2,70 @@
 
 #include <cctype>
 
+#include "pipeline/formats/heif_reader.h"
+#include "pipeline/formats/jpeg_codec.h"
+#include "pipeline/formats/metadata.h"
+#include "pipeline/formats/webp_reader.h"
+#include "pipeline/processing/avif_encoder.h"
+#include "pipeline/processing/compress.h"
+#include "pipeline/processing/encode_steps.h"
+#include "pipeline/processing/webp_encoder.h"
+
 namespace sw {
 namespace {
 
-struct TFormatNames {
-  OutputFormat format;
-  const char* name;
-  const char* extension;
+TContainerMetadata ContainerOf(const TEncodeInput& input) {
+  TContainerMetadata container;
+  if (input.metadata != nullptr) container = ContainerMetadataOf(*input.metadata);
+  return container;
+}
+
+std::int64_t ContainerBytes(const TimgData& metadata) {
+  return static_cast<std::int64_t>(ContainerMetadataOf(metadata).Bytes());
+}
+
+std::int64_t SegmentBytes(const TimgData& metadata) {
+  return static_cast<std::int64_t>(metadata.KeptBytes());
+}
+
+void DecodeJpeg(const std::uint8_t* data, std::size_t size, const std::string& name,
+                TBitmap32& picture) {
+  ReadJpegMemory(data, size, name, picture);
+}
+
+void DecodeWebp(const std::uint8_t* data, std::size_t size, const std::string& name,
+                TBitmap32& picture) {
+  ReadWebpMemory(data, size, name, picture);
+}
+
+void DecodeAvif(const std::uint8_t* data, std::size_t size, const std::string& name,
+                TBitmap32& picture) {
+  ReadHeifMemory(data, size, name, picture);
+}
+
+const OutputFormatRow kFormats[] = {
+    {OutputFormat::Jpeg, "jpeg", "JPEG", ".jpg", "image/jpeg", MetadataContainer::JpegSegments,
+     true, true, 3.5, JpegSteps, SegmentBytes, DecodeJpeg},
+    {OutputFormat::Webp, "webp", "WebP", ".webp", "image/webp", MetadataContainer::Container,
+     false, false, 14, [](const TEncodeInput& in) { return WebpSteps(in.picture, ContainerOf(in)); },
+     ContainerBytes, DecodeWebp},
+    {OutputFormat::Avif, "avif", "AVIF", ".avif", "image/avif", MetadataContainer::Container,
+     false, false, 24, [](const TEncodeInput& in) { return AvifSteps(in.picture, ContainerOf(in)); },
+     ContainerBytes, DecodeAvif},
 };
 
-constexpr TFormatNames kFormats[] = {
-    {OutputFormat::Jpeg, "jpeg", ".jpg"},
-    {OutputFormat::Webp, "webp", ".webp"},
-    {OutputFormat::Avif, "avif", ".avif"},
-};
+}  // namespace
 
-const TFormatNames& NamesOf(OutputFormat format) {
+const OutputFormatRow& OutputFormatOf(OutputFormat format) {
   for (const auto& f : kFormats) {
     if (f.format == format) return f;
   }
   return kFormats[0];
 }
 
-}  // namespace
+const char* OutputExtension(OutputFormat format) { return OutputFormatOf(format).extension; }
 
-const char* OutputExtension(OutputFormat format) { return NamesOf(format).extension; }
-
-const char* OutputFormatName(OutputFormat format) { return NamesOf(format).name; }
+const char* OutputFormatName(OutputFormat format) { return OutputFormatOf(format).name; }
 
 bool OutputFormatByName(const std::string& name, OutputFormat& format) {
   std::string lower;

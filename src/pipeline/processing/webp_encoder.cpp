@@ -79,7 +79,7 @@ class TWebpPicture {
 std::int64_t ChunkBytes(const TContainerMetadata& metadata) {
   if (metadata.Empty()) return 0;
   std::int64_t bytes = 18;  // the VP8X chunk
-  for (const auto* data : {&metadata.exif, &metadata.xmp, &metadata.icc}) {
+  for (const auto* data : {&metadata.exif, &metadata.xmp}) {
     if (!data->empty()) bytes += 8 + static_cast<std::int64_t>(data->size() + (data->size() & 1));
   }
   return bytes;
@@ -93,7 +93,7 @@ std::vector<std::uint8_t> WithMetadata(std::vector<std::uint8_t> simple,
   if (mux == nullptr) throw Error("WebP: the encoded file cannot be assembled");
   bool ok = true;
   const std::pair<const char*, const std::vector<std::uint8_t>*> chunks[] = {
-      {"ICCP", &metadata.icc}, {"EXIF", &metadata.exif}, {"XMP ", &metadata.xmp}};
+      {"EXIF", &metadata.exif}, {"XMP ", &metadata.xmp}};
   for (const auto& [fourcc, data] : chunks) {
     if (data->empty()) continue;
     const WebPData chunk{data->data(), data->size()};

@@ -7,12 +7,15 @@
 #include <cmath>
 
 #include "../jpeg_fixtures.h"
+#include "pipeline/formats/format_table.h"
 #include "pipeline/formats/heif_reader.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/webp_reader.h"
 #include "pipeline/processing/avif_encoder.h"
 #include "pipeline/processing/compress.h"
+#include "pipeline/processing/encode_steps.h"
+#include "pipeline/processing/output_format.h"
 
 namespace sw {
 namespace {
@@ -119,6 +122,35 @@ TEST(CompressFormats, UnreachableLimitEndsAtTheLowestQuality) {
     Decode(format, result.bytes, decoded, nullptr);
     EXPECT_EQ(decoded.Width(), 161);
     EXPECT_EQ(decoded.Height(), 157);
+  }
+}
+
+// Each output format's row agrees with itself and with the readers: its encoder's file is
+// recognised by content as the input format of its title, whose extensions hold its own, and
+// its decoder gives the picture back; its name reads back as the format.
+TEST(OutputFormatTable, EncoderReaderNameAndExtensionAgree) {
+  const TBitmap32 picture = Busy(96, 64);
+  for (const OutputFormat format : kOutputFormats) {
+    const OutputFormatRow& row = OutputFormatOf(format);
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.format, format);
+    OutputFormat byName = format == OutputFormat::Jpeg ? OutputFormat::Webp : OutputFormat::Jpeg;
+    ASSERT_TRUE(OutputFormatByName(row.title, byName));
+    EXPECT_EQ(byName, format);
+    EXPECT_EQ(std::string(row.mimeType).substr(0, 6), "image/");
+
+    const auto steps = row.encoder(TEncodeInput{picture, nullptr, false});
+    ASSERT_GT(steps->Final(80), 0);
+    const std::vector<std::uint8_t> file = steps->Take(80);
+    const TPictureFormat* input = FormatByContent(file.data(), file.size());
+    ASSERT_NE(input, nullptr);
+    EXPECT_STREQ(input->name, row.title);
+    EXPECT_EQ(FormatByExtension(row.extension), input);
+
+    TBitmap32 decoded;
+    row.decode(file.data(), file.size(), "result", decoded);
+    EXPECT_EQ(decoded.Width(), 96);
+    EXPECT_EQ(decoded.Height(), 64);
   }
 }
 
