@@ -121,7 +121,12 @@ struct SourceList {
 
  private:
   void Take(const QString& name, const QString& subFolder) {
-    if (listed_.contains(name)) return;  // exactly as typed: "a.jpg" and "A.jpg" are two
+    // Exactly as typed: "a.jpg" and "A.jpg" are two. Found again below another folder, a
+    // picture keeps the place below the outer one.
+    if (listed_.contains(name)) {
+      subFolders[name] = OuterSubFolder(subFolders.value(name), subFolder);
+      return;
+    }
     listed_.insert(name);
     files << name;
     subFolders.insert(name, subFolder);
@@ -226,10 +231,10 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
   const RunOptions& options = arguments.options;
   if (options.settings) {
     context.settingsFile = *options.settings;
-    struct stat st {};
-    if (stat(context.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      PrintLine(err, QString("The settings file \"%1\" does not exist")
-                         .arg(FileNameFromBytes(context.settingsFile)));
+    if (const std::string fault = NamedSettingsFileFault(context.settingsFile); !fault.empty()) {
+      PrintLine(err,
+                QString("The settings file \"%1\" %2")
+                    .arg(FileNameFromBytes(context.settingsFile), QString::fromStdString(fault)));
       return 1;
     }
   }
@@ -339,6 +344,8 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
           masterIni.WriteString("Main", "Setting", name);
         }
       }
+    } catch (const ReportedError&) {
+      return 1;  // said before (a master file that is a link, at the start)
     } catch (const Error& e) {
       PrintLine(err, FileNameFromBytes(e.what()));
       return 1;

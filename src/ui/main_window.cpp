@@ -662,14 +662,19 @@ void TForm1::LoadAllSettings() {
 void TForm1::AddFiles(const QStringList& names) {
   // Paths already listed, exactly as they are: "a.jpg" and "A.jpg" are two files. A set, so
   // that large folders add quickly.
-  QSet<QString> listed;
+  QHash<QString, QTreeWidgetItem*> listed;
   for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
-    listed.insert(lvFiles->topLevelItem(i)->text(0));
+    listed.insert(lvFiles->topLevelItem(i)->text(0), lvFiles->topLevelItem(i));
   }
   const auto add = [this, &listed](const QString& name, const QString& subFolder) {
-    if (listed.contains(name)) return static_cast<QTreeWidgetItem*>(nullptr);
-    listed.insert(name);
+    // Found again below another folder, a picture keeps the place below the outer one.
+    if (QTreeWidgetItem* had = listed.value(name)) {
+      had->setData(0, kSubFolderRole,
+                   OuterSubFolder(had->data(0, kSubFolderRole).toString(), subFolder));
+      return static_cast<QTreeWidgetItem*>(nullptr);
+    }
     auto* item = new QTreeWidgetItem(lvFiles, {name, QString(), QString()});
+    listed.insert(name, item);
     item->setData(0, kSubFolderRole, subFolder);
     item->setTextAlignment(1, Qt::AlignHCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
