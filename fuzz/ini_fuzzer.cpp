@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "base/ini_file.h"
 
 namespace {
@@ -74,6 +75,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
   }
   sw::TIniFile file(path);
+  // Bytes that are no settings text (binary, as a picture's) are neither read nor written.
+  if (!file.Readable()) {
+    bool refused = false;
+    try {
+      file.WriteString("Main", "Fuzz", " value 1 ");
+    } catch (const sw::Error&) {
+      refused = true;
+    }
+    Check(refused, "a file that is no settings file was written");
+    std::string onDisk;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+        onDisk.append(buffer, n);
+      }
+      std::fclose(f);
+    }
+    Check(onDisk == bytes, "a refused file changed");
+    return 0;
+  }
   Check(file.Text() == text || size > sw::TIniFile::kMaxFileSize, "file and text read apart");
 
   // A write into a damaged file lands where the next read finds it.

@@ -53,14 +53,6 @@ std::function<void(const std::string&)>& TemporaryCreatedHook() {
   return hook;
 }
 
-// The file that path names, through a symbolic link.
-std::string LinkTarget(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), std::free);
-  return real ? std::string(real.get()) : path;
-}
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -190,9 +182,11 @@ bool Place(TTemporary& tmp, const std::string& target, bool replace, std::string
 
 bool WriteFile(const std::string& path, std::string_view bytes, std::string& reason,
                bool replace, bool& existed) {
-  const std::string target = LinkTarget(path);
+  // The name's own entry is replaced, whatever it is: a link is never followed, so that the
+  // file it leads to (anywhere) stays untouched, and the temporary file is made beside the name.
+  const std::string& target = path;
   struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  const bool replacing = ::lstat(target.c_str(), &old) == 0;
   if (replacing && S_ISDIR(old.st_mode)) {
     reason = Failure("cannot replace the file", EISDIR);
     return false;
@@ -200,7 +194,8 @@ bool WriteFile(const std::string& path, std::string_view bytes, std::string& rea
   TTemporary tmp;
   if (!CreateTemporary(target, tmp, reason)) return false;
   if (!WriteAll(tmp.fd, bytes, reason)) return false;
-  if (replace && replacing && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) {
+  // A replaced regular file keeps its bits; a link's are no file's.
+  if (replace && replacing && S_ISREG(old.st_mode) && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) {
     reason = Failure("cannot set the permissions", errno);
     return false;
   }

@@ -18,11 +18,12 @@ inline constexpr std::size_t kTemporaryRandomLength = 12;
 // Whether name (without folder) has exactly the form of a temporary file.
 bool IsTemporaryName(std::string_view name);
 
-// Writes bytes to path that way. A symbolic link at path is followed, so that a linked file
-// stays linked. A replaced file keeps its permission bits; a new one gets 0666 less the
-// umask. On failure the temporary file is removed, a file at path keeps its content, and
-// false is returned with reason set to what failed and the system's text, such as
-// "write failed (No space left on device)".
+// Writes bytes to path that way. A symbolic link at path is never followed: the link itself is
+// replaced (renamed over), and the file it leads to stays untouched; the temporary file is
+// made in path's own folder. A replaced regular file keeps its permission bits; a new one (and
+// one that replaces a link) gets 0666 less the umask. On failure the temporary file is
+// removed, a file at path keeps its content, and false is returned with reason set to what
+// failed and the system's text, such as "write failed (No space left on device)".
 bool ReplaceFileContent(const std::string& path, std::string_view bytes, std::string& reason);
 
 // Writes bytes to path the same way, but never replaces a file: the last step puts the

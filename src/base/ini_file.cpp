@@ -71,6 +71,28 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
   return true;
 }
 
+// Why text cannot be a settings file's; nullptr when it can. A NUL byte: a picture or other
+// binary file always holds some, settings text never does. Text with lines other than blank
+// ones and comments, yet not one "[section]" or "key=value" line, is no settings text either
+// (a byte-order mark before a line is allowed); keys without a section are a damaged settings
+// file, which is read and written as such.
+const char* NotSettingsText(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return "it holds binary bytes";
+  bool content = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(start, end - start));
+    if (line.starts_with("\xef\xbb\xbf")) line = Trim(line.substr(3));
+    std::string_view name, key, value;
+    if (SectionName(line, name) || KeyValue(line, key, value)) return nullptr;
+    if (!line.empty() && line.front() != ';') content = true;
+    start = end + 1;
+  }
+  return content ? "it holds no \"[section]\" nor \"key=value\" line" : nullptr;
+}
+
 }  // namespace
 
 bool ParseIniInteger(std::string_view text, int& value) {
@@ -141,6 +163,12 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   ::close(fd);
   if (!fault_.empty()) return;
   text.resize(done);
+  // Anything else named as a settings file (a picture given to --settings) is neither read nor
+  // ever written.
+  if (const char* why = NotSettingsText(text)) {
+    fault_ = std::string("is not a settings file (") + why + ")";
+    return;
+  }
   SetText(text);
   onDisk_ = std::move(text);
 }
@@ -192,6 +220,14 @@ void TIniUpdate::Commit() {
   if (ini_.updates_ != 1 || !ini_.pending_) return;
   ini_.pending_ = false;
   ini_.Save();
+}
+
+std::string TIniFile::WriteRefusal() const {
+  struct stat st {};
+  if (::lstat(fileName_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  return "The settings file \"" + fileName_ +
+         "\" is a symbolic link: settings are written only into regular files, so it is left "
+         "unchanged.";
 }
 
 std::string TIniFile::UnreadableMessage() const {
@@ -355,6 +391,14 @@ void TIniFile::Save() {
   }
   std::string text = Text();
   if (onDisk_ && *onDisk_ == text) return;  // nothing to change
+  // No write goes through a link (nor replaces it): its file may lie anywhere.
+  if (const std::string refusal = WriteRefusal(); !refusal.empty()) {
+    const std::lock_guard lock(gRecordMutex);
+    if (!UnreadableReported().insert(fileName_).second) {
+      throw ReportedSettingsWriteError(refusal);
+    }
+    throw SettingsWriteError(refusal);
+  }
   try {
     WriteFileAtomically(fileName_, text);
   } catch (const Error& e) {

@@ -17,8 +17,12 @@ namespace sw {
 // and first takes in what other programs wrote meanwhile, so that runs at once never undo each
 // other's values. A write that leaves the text as it is on disk writes nothing; the writes
 // of one save are gathered into one file write by TIniUpdate.
-// A file that exists but cannot be read whole (too large, not a regular file, unreadable)
-// gives defaults and is never written: every write throws UnreadableMessage() instead.
+// A file that exists but cannot be read whole (too large, not a regular file, unreadable) or
+// holds no settings text (binary bytes such as a picture's, or text without any "[section]"
+// or "key=value" line) gives defaults and is never written: every write throws
+// UnreadableMessage() instead.
+// A symbolic link is read through but never written, neither through nor replaced: every
+// write that would change the file throws WriteRefusal() instead.
 class TIniFile {
  public:
   // Files larger than this are not read; settings files are tiny.
@@ -34,10 +38,13 @@ class TIniFile {
   // "" when readable; else a sentence naming the file, what is wrong, and that the file is
   // left unchanged.
   std::string UnreadableMessage() const;
-  // Records that the user is told that this file is unreadable: refused writes to it then
-  // throw ReportedError, which the error report passes over. False when it was recorded
-  // before (the user has been told already).
+  // Records that the user is told that this file is unreadable or refused for writing: refused
+  // writes to it then throw ReportedError, which the error report passes over. False when it
+  // was recorded before (the user has been told already).
   bool MarkUnreadableReported() const;
+  // "" when a write may go to the file; else, for a symbolic link, a sentence naming the file
+  // and saying that it is left unchanged.
+  std::string WriteRefusal() const;
 
   // Replaces the content by text, as if the file held it (no write happens).
   void SetText(std::string_view text);

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include <QSet>
@@ -264,22 +264,31 @@ QStringList WarningsOf(const JobResult& job) {
 // that give one name (rgb24.bmp and rgb24.png both giving comp_rgb24.jpg) never replace each
 // other. Known by name, and by device and inode for names that differ but reach one file (a
 // link, a folder that ignores case).
+//
+// An identity counts only while the name this run wrote still holds that file. Once another
+// run has replaced it (two runs replacing into one folder), the file system may give the freed
+// inode number to the next new file at once (ext4 does), say the other run's output of a later
+// name: that file is not this run's, and taking it for one made this run write
+// "name (2).jpg" instead of replacing as asked.
 class TWrittenInRun {
  public:
   bool Has(const QString& path) const {
     if (names_.contains(path)) return true;
     FileIdentity identity;
-    return !identities_.empty() && IdentityOf(path, identity) && identities_.count(identity) > 0;
+    if (byIdentity_.empty() || !IdentityOf(path, identity)) return false;
+    const auto found = byIdentity_.find(identity);
+    FileIdentity now;
+    return found != byIdentity_.end() && IdentityOf(found->second, now) && now == identity;
   }
   void Add(const QString& path) {
     names_.insert(path);
     FileIdentity identity;
-    if (IdentityOf(path, identity)) identities_.insert(identity);
+    if (IdentityOf(path, identity)) byIdentity_[identity] = path;
   }
 
  private:
   QSet<QString> names_;
-  std::set<FileIdentity> identities_;
+  std::map<FileIdentity, QString> byIdentity_;  // with the name this run wrote it under
 };
 
 bool WriteReplacing(const std::vector<std::uint8_t>& bytes, const QString& dest, QString* reason) {
@@ -335,8 +344,14 @@ void TBatchRun::Deliver(const JobResult& job, TBatchDestinations& destinations,
     r.fault = FileFault::NoName;
     return;
   }
-  Place(job, name, source, destinations, written, r);
+  try {
+    Place(job, name, source, destinations, written, r);
+  } catch (...) {
+    destinations.NotWritten(source, name);
+    throw;
+  }
   if (r.status == BatchFileResult::Status::Converted) destinations.Written(source, r.destination);
+  if (r.status == BatchFileResult::Status::Failed) destinations.NotWritten(source, name);
 }
 
 void TBatchRun::Place(const JobResult& job, const QString& name, const QString& source,

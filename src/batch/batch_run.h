@@ -78,6 +78,9 @@ class TBatchDestinations {
   virtual QString Folder(const QString& source) = 0;
   // Called after a file was written.
   virtual void Written(const QString& source, const QString& dest) = 0;
+  // Called when the file that Name gave name could not be written (it failed; not when it was
+  // skipped): a number drawn for it may be given back.
+  virtual void NotWritten(const QString& /*source*/, const QString& /*name*/) {}
 };
 
 // Hears the run, in list order, on the thread that called Run.

@@ -20,9 +20,10 @@ namespace {
 constexpr const char* kSection = "Destination";
 
 // Every value of this section is part of a path: read whole, since a cut value would name
-// another folder or file.
+// another folder or file, and as the name's bytes (base/file_name.h), since a byte that is not
+// UTF-8 would else become U+FFFD for good.
 QString ReadText(const TIniFile& ini, const char* key, const QString& def) {
-  return QString::fromStdString(ini.ReadWholeString(kSection, key, def.toStdString()));
+  return FileNameFromBytes(ini.ReadWholeString(kSection, key, FileNameBytes(def)));
 }
 
 // Radio buttons of one group: checking a button unchecks its partner, unchecking changes
@@ -33,13 +34,17 @@ void ApplyRadio(bool stored, bool& button, bool& partner) {
 }
 
 // The nearest folder of path that exists, links resolved; empty when none does or the
-// nearest existing entry is no folder.
-std::filesystem::path NearestExistingFolder(std::filesystem::path path) {
+// nearest existing entry is no folder, which then goes to blocking.
+std::filesystem::path NearestExistingFolder(std::filesystem::path path,
+                                            std::filesystem::path& blocking) {
   std::error_code error;
   for (;;) {
     const auto status = std::filesystem::status(path, error);
     if (std::filesystem::exists(status)) {
-      if (!std::filesystem::is_directory(status)) return {};
+      if (!std::filesystem::is_directory(status)) {
+        blocking = path;
+        return {};
+      }
       auto real = std::filesystem::canonical(path, error);
       return error ? std::filesystem::path() : real;
     }
@@ -79,7 +84,7 @@ void DestinationOptions::Load(const TIniFile& ini) {
   namePrefix = nameCounter = false;
   ApplyRadio(ini.ReadBool(kSection, "DirSource", d.dirSource), dirSource, dirFixed);
   ApplyRadio(ini.ReadBool(kSection, "DirFixed", d.dirFixed), dirFixed, dirSource);
-  destDir = FileNameFromBytes(ini.ReadWholeString(kSection, "DestDir", FileNameBytes(d.destDir)));
+  destDir = ReadText(ini, "DestDir", d.destDir);
   ApplyRadio(ini.ReadBool(kSection, "NamePrefix", d.namePrefix), namePrefix, nameCounter);
   prefix = ReadText(ini, "Prefix", d.prefix);
   suffix = ReadText(ini, "Suffix", d.suffix).replace("#SP", " ");
@@ -98,10 +103,10 @@ void DestinationOptions::Save(TIniFile& ini) const {
   ini.WriteBool(kSection, "DirFixed", dirFixed);
   ini.WriteString(kSection, "DestDir", FileNameBytes(destDir));
   ini.WriteBool(kSection, "NamePrefix", namePrefix);
-  ini.WriteString(kSection, "Prefix", prefix.toStdString());
-  ini.WriteString(kSection, "Suffix", QString(suffix).replace(" ", "#SP").toStdString());
+  ini.WriteString(kSection, "Prefix", FileNameBytes(prefix));
+  ini.WriteString(kSection, "Suffix", FileNameBytes(QString(suffix).replace(" ", "#SP")));
   ini.WriteBool(kSection, "NameCounter", nameCounter);
-  ini.WriteString(kSection, "NumberName", numberName.toStdString());
+  ini.WriteString(kSection, "NumberName", FileNameBytes(numberName));
   ini.WriteInteger(kSection, "StartCounting", startCounting);
   ini.WriteBool(kSection, "KeepFileDate", keepFileDate);
   // Files that never held the key stay as they were while the option is off.
@@ -138,7 +143,18 @@ QString CounterName(const QString& pattern, int counter) {
   return first < 1 ? bare : bare.insert(first - 1, digits);
 }
 
+QString OuterSubFolder(const QString& listed, const QString& found) {
+  return found.size() > listed.size() ? found : listed;
+}
+
 QString DestinationFolder(const DestinationOptions& o, const QString& source) {
+  // A pattern without "#" gives every file one name: each output would replace or push aside
+  // the one before, and "." would be the hidden ".jpg". No file is named with it.
+  if (!o.namePrefix && o.nameCounter && !o.numberName.contains('#')) {
+    throw Error("the counter pattern \"" + FileNameBytes(o.numberName) +
+                "\" holds no \"#\" (each \"#\" stands for a digit of the number): no file is "
+                "named with it");
+  }
   QString folder;
   if (o.dirSource) {
     folder = FolderPart(source);
@@ -196,7 +212,8 @@ void CopyFileDate(const QString& source, const QString& dest) {
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = t - (((t % 2) + 2) % 2);
   times[0].tv_nsec = times[1].tv_nsec = 0;
-  const int fd = open(FileNameBytes(dest).c_str(), O_WRONLY | O_CLOEXEC);
+  // The file just written: a link put in its place meanwhile is not followed.
+  const int fd = open(FileNameBytes(dest).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   futimens(fd, times);
   close(fd);
@@ -216,14 +233,21 @@ void PrepareDestinationFolder(const QString& folder, const QString& path) {
   // The destination folder itself may be new: it is the user's choice.
   std::error_code error;
   const fs::path root = fs::path(FileNameBytes(folder));
+  const auto inTheWay = [&](const fs::path& file, const std::string& folderText) {
+    refuse("the file \"" + file.string() + "\" is in the way of the folder \"" + folderText + "\"");
+  };
   fs::create_directories(root, error);
   const fs::path realRoot = fs::canonical(root, error);
-  if (error || !fs::is_directory(realRoot)) refuse("cannot create the folder");
+  if (!error && !fs::is_directory(realRoot)) inTheWay(root, FileNameBytes(folder));
+  if (error) refuse("cannot create the folder");
   // Links inside the destination could lead elsewhere: the part of the path that exists must
   // lie inside the real folder before anything below it is made, and again afterwards.
   const std::string outside = "leads out of the destination folder \"" + FileNameBytes(folder) + "\"";
   const fs::path target = fs::path(FileNameBytes(FolderPart(path)));
-  const fs::path existing = NearestExistingFolder(target);
+  fs::path blocking;
+  const fs::path existing = NearestExistingFolder(target, blocking);
+  // A regular file (or anything else but a folder) where a folder of the name is to be made.
+  if (!blocking.empty()) inTheWay(blocking, target.string());
   if (existing.empty() || !Inside(existing, realRoot)) refuse(outside);
   fs::create_directories(target, error);
   const fs::path real = fs::canonical(target, error);

@@ -46,8 +46,9 @@ struct DestinationOptions {
 };
 
 // The folder the outputs of source go into (below it, the name may hold sub-folders), ending
-// with "/". Throws sw::Error "no destination folder" when the options give none (an empty
-// fixed folder, no folder button, a source without a folder).
+// with "/". Throws sw::Error when the options give no destination: "no destination folder"
+// (an empty fixed folder, no folder button, a source without a folder), or numbered names
+// whose counter pattern holds no "#" (every file would get one name; "." a hidden one).
 QString DestinationFolder(const DestinationOptions& options, const QString& source);
 
 // The destination path for a source, before the existence check: folder, name by prefix and
@@ -69,6 +70,12 @@ QString NumberedPath(const QString& path, int number);
 // as the pattern has "#", stand where the first "#" stood; the other "#" are dropped.
 QString CounterName(const QString& pattern, int counter);
 
+// The sub-folder a listed picture keeps when a folder scan finds it again below another added
+// folder: the longer of the two, which is its place below the outer folder ("F/b/x.jpg" is
+// "b/" below "F" and "" below "F/b"). So the order in which overlapping folders are added
+// does not change where the picture goes, and it stays listed once.
+QString OuterSubFolder(const QString& listed, const QString& found);
+
 // The folder part of a path, up to and including its last "/"; "" when it has none.
 QString FolderPart(const QString& path);
 
@@ -82,7 +89,8 @@ void EnsureFileFolder(const QString& path);
 
 // Creates folder and the folder part of path, checking that path's folder, with every link
 // resolved, is folder or lies inside it; nothing is created outside it. Throws sw::Error
-// naming path when it would lead out, or when a folder cannot be made.
+// naming path when it would lead out, when a file is in the way of a folder to be made
+// (naming that file), or when a folder cannot be made.
 void PrepareDestinationFolder(const QString& folder, const QString& path);
 
 }  // namespace sw

@@ -1,5 +1,7 @@
 #include "batch/destination_policy.h"
 
+#include <sys/stat.h>
+
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/file_name.h"
@@ -26,7 +28,16 @@ void TDestinationPolicy::StartRun(int counter) {
 }
 
 QString TDestinationPolicy::TakeNumberedPath(const QString& source, const QString& subFolder) {
-  if (settingsFile_.empty()) return DestinationPath(options_, source, counter_, subFolder, format_);
+  lastTaken_.reset();
+  if (settingsFile_.empty()) {
+    const int taken = counter_;
+    const QString path = DestinationPath(options_, source, counter_, subFolder, format_);
+    if (!dryRun_) {
+      lastTaken_ = taken;
+      lastName_ = path;
+    }
+    return path;
+  }
   const TFolderLock lock(settingsFile_);
   TIniFile ini(settingsFile_);
   if (counter_ == storedCounter_ && !(dryRun_ && counting_)) {
@@ -49,6 +60,8 @@ QString TDestinationPolicy::TakeNumberedPath(const QString& source, const QStrin
                            .toStdString());
   }
   storedCounter_ = counter_;
+  lastTaken_ = taken;
+  lastName_ = path;
   return path;
 }
 
@@ -98,7 +111,36 @@ QString TDestinationPolicy::Folder(const QString& source) {
 }
 
 void TDestinationPolicy::Written(const QString& source, const QString& dest) {
+  lastTaken_.reset();
   if (options_.keepFileDate) CopyFileDate(source, dest);
+}
+
+void TDestinationPolicy::NotWritten(const QString& /*source*/, const QString& name) {
+  if (!lastTaken_ || name != lastName_) return;
+  const int taken = *lastTaken_;
+  lastTaken_.reset();
+  // Something at the name (a folder, another run's file) would fail the next file given the
+  // number again: the number stays used.
+  struct stat st {};
+  if (::lstat(FileNameBytes(name).c_str(), &st) == 0) return;
+  const int next = counter_;
+  if (settingsFile_.empty()) {
+    counter_ = taken;
+    return;
+  }
+  // Best effort: a number that cannot be given back stays used, as it would have before.
+  try {
+    const TFolderLock lock(settingsFile_);
+    TIniFile ini(settingsFile_);
+    if (!ini.ValueExists("Destination", "StartCounting") ||
+        ini.ReadInteger("Destination", "StartCounting", next) != next || storedCounter_ != next) {
+      return;  // another run drew a later number meanwhile
+    }
+    ini.WriteInteger("Destination", "StartCounting", taken);
+    counter_ = taken;
+    storedCounter_ = taken;
+  } catch (const Error&) {
+  }
 }
 
 }  // namespace sw

@@ -20,7 +20,10 @@ namespace sw {
 // The counter of numbered names lives in the settings file: each number is read from it and
 // the next one stored at once, under the settings folder's lock, so that runs at once never
 // take one number and a killed run loses none. A number that cannot be stored ends the run
-// (RunStopError) before a file is written with it.
+// (RunStopError) before a file is written with it. A number whose file could not be written
+// (NotWritten), while nothing is at its name, is given back: stored again as the next one,
+// unless another run has drawn a later number meanwhile (then it stays used). A number whose
+// file was skipped because its name was taken stays used.
 class TDestinationPolicy : public TBatchDestinations {
  public:
   enum class Answer { Replace, Skip, ReplaceAll, SkipAll };
@@ -64,6 +67,7 @@ class TDestinationPolicy : public TBatchDestinations {
   WhenExists IfExists(const QString& path, QString& reason) override;
   QString Folder(const QString& source) override;
   void Written(const QString& source, const QString& dest) override;
+  void NotWritten(const QString& source, const QString& name) override;
 
  private:
   QString TakeNumberedPath(const QString& source, const QString& subFolder);
@@ -79,6 +83,9 @@ class TDestinationPolicy : public TBatchDestinations {
   bool dryRun_ = false;
   OutputFormat format_ = OutputFormat::Jpeg;
   bool counting_ = false;  // a dry run took its first number from the file
+  // The number drawn for the name given last and that name, while it may be given back.
+  std::optional<int> lastTaken_;
+  QString lastName_;
 };
 
 }  // namespace sw

@@ -116,8 +116,8 @@ inline constexpr Parameter kSuffix{"Destination", "Suffix", K::Text, 0, 0, 0, "s
                                    "dfSuffix"};
 inline constexpr Parameter kNumberName{"Destination", "NumberName", K::Text, 0, 0, 0, "counter", 0,
                                        "PATTERN", "--counter Trip_###",
-                                       "number the outputs; each # is a digit, the next number "
-                                       "is kept in the settings",
+                                       "number the outputs; each # is a digit (at least one), "
+                                       "the next number is kept in the settings",
                                        "dfNewName"};
 inline constexpr Parameter kStartCounting{"Destination", "StartCounting", K::Whole,
                                           std::numeric_limits<int>::min(),

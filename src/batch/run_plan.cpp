@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/file_name.h"
+#include "batch/destination.h"
 #include "batch/destination_policy.h"
 #include "batch/folder_scan.h"
 #include "pipeline/formats/load_picture.h"
@@ -48,7 +49,12 @@ void TSourceList::Add(const std::string& name, const std::vector<std::string>& e
 }
 
 void TSourceList::Take(const QString& name, const QString& subFolder) {
-  if (!listed_.contains(name)) Append(name, subFolder);
+  if (!listed_.contains(name)) {
+    Append(name, subFolder);
+    return;
+  }
+  const QString had = subFolders.contains(name) ? subFolders.value(name) : earlier_.value(name);
+  subFolders[name] = OuterSubFolder(had, subFolder);
 }
 
 void TSourceList::Append(const QString& name, const QString& subFolder) {

@@ -24,14 +24,18 @@ class TDestinationPolicy;
 // The files of a run in list order. A name that is a folder brings every picture below it
 // with its sub-folder ("2024/June/"), the excluded folders left out; a name whose extension
 // is a picture type is taken as it is; each file is listed once, exactly as named ("a.jpg"
-// and "A.jpg" are two). A name relative to the working folder is made absolute, so that its
+// and "A.jpg" are two), below the outermost folder it was found in, whatever the order. A name relative to the working folder is made absolute, so that its
 // output goes beside it whatever the working folder is later. What is not taken is kept with
 // its fault and reason: a name that names nothing or no picture type, and what a folder scan
 // passed over (an unreadable picture or folder, the scan's limit).
 class TSourceList {
  public:
-  // Counts a file listed before (the window's list) as listed.
-  void Listed(const QString& name) { listed_.insert(name); }
+  // Counts a file listed before (the window's list) as listed, with its sub-folder. Found
+  // again, it appears in subFolders with the place below the outer of the two folders.
+  void Listed(const QString& name, const QString& subFolder) {
+    listed_.insert(name);
+    earlier_.insert(name, subFolder);
+  }
   void Add(const std::string& name, const std::vector<std::string>& excluded);
   // A file as listed elsewhere (the window's list), with its sub-folder, at the end.
   void Append(const QString& name, const QString& subFolder);
@@ -45,6 +49,7 @@ class TSourceList {
   void NotTaken(const QString& name, const QString& reason, FileFault fault);
 
   QSet<QString> listed_;
+  QHash<QString, QString> earlier_;  // sub-folders of the files listed before
 };
 
 // The folders a folder scan leaves out: the fixed destination folder, or each run would take

@@ -18,11 +18,13 @@ bool StatFile(const QString& path, struct stat& st) {
 }
 
 // Why an existing dest may not be replaced; "" when it may. Only a regular file whose
-// owner-write bit is set may go. Checked on the bits rather than with access(), so that root
-// honours "read-only" as well. Links are followed, as the write goes to the file a link names.
+// owner-write bit is set may go, or a symbolic link: the write replaces the link itself and
+// never reaches the file it leads to. Checked on the bits rather than with access(), so that
+// root honours "read-only" as well.
 QString ReplaceRefusal(const QString& dest) {
   struct stat st {};
-  if (!StatFile(dest, st)) return {};  // nothing there yet
+  if (lstat(FileNameBytes(dest).c_str(), &st) != 0) return {};  // nothing there yet
+  if (S_ISLNK(st.st_mode)) return {};
   if (!S_ISREG(st.st_mode)) return "not a regular file";
   if ((st.st_mode & S_IWUSR) == 0) return "the file is read-only";
   return {};

@@ -13,7 +13,8 @@ namespace sw {
 // failed, with reason (when given) set to what failed and the system's text ("write failed (No
 // space left on device)"); dest and every other file are then as they were. A file at dest
 // whose owner may not write it (marked read-only) is left alone and the write fails, for root
-// as well, and so is anything at dest that is not a regular file. Empty bytes are refused: no
+// as well, and so is anything at dest that is not a regular file or a symbolic link. A link
+// at dest is replaced itself: the file it leads to is never written. Empty bytes are refused: no
 // picture is empty. The first write into a folder also removes temporary files that an
 // earlier, crashed run left there.
 bool WriteReplacing(const QString& dest, std::string_view bytes, QString* reason = nullptr);

@@ -79,7 +79,11 @@ const std::vector<Option>& Options() {
       {kDestDir, [](RunOptions& o, const std::string& v) { return !(o.out = v)->empty(); }},
       {kPrefix, [](RunOptions& o, const std::string& v) { return bool(o.prefix = v); }},
       {kSuffix, [](RunOptions& o, const std::string& v) { return bool(o.suffix = v); }},
-      {kNumberName, [](RunOptions& o, const std::string& v) { return !(o.counter = v)->empty(); }},
+      // A pattern without "#" would give every file one name ("." the hidden ".jpg").
+      {kNumberName,
+       [](RunOptions& o, const std::string& v) {
+         return (o.counter = v)->find('#') != std::string::npos;
+       }},
       {kKeepFolders, [](RunOptions& o, const std::string&) { return o.keepFolders = true; }},
       {kIfExists,
        [](RunOptions& o, const std::string& v) {

@@ -27,15 +27,32 @@ bool InsideSettingsFolder(const std::string& settingsFolder, const std::string& 
   const fs::path root = fs::canonical(settingsFolder.empty() ? "." : settingsFolder, error);
   if (error) return false;
   const fs::path path = fs::path(settingsFolder.empty() ? "./" : settingsFolder) / name;
-  // A link that leads nowhere would be followed by the write, to wherever it points.
-  if (fs::is_symlink(fs::symlink_status(path, error)) && !fs::exists(path, error)) return false;
+  // Settings are written only into regular files: a link, wherever it leads, is refused.
+  if (fs::is_symlink(fs::symlink_status(path, error))) return false;
   const fs::path real = fs::weakly_canonical(path, error);
   return !error && Below(real, root);
 }
 
 std::string OutsideSettingsFolderNote(const std::string& settingsFolder, const std::string& name) {
+  std::error_code error;
+  const fs::path path = fs::path(settingsFolder.empty() ? "./" : settingsFolder) / name;
+  if (!name.empty() && name.front() != '/' && fs::is_symlink(fs::symlink_status(path, error))) {
+    return "The settings file \"" + name +
+           "\" is a symbolic link: settings are written only into regular files inside the "
+           "settings folder \"" +
+           settingsFolder + "\"; " + kMasterSettingsName + " is used instead.";
+  }
   return "The settings file \"" + name + "\" lies outside the settings folder \"" +
          settingsFolder + "\"; " + kMasterSettingsName + " is used instead.";
+}
+
+std::string NamedSettingsFileFault(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "does not exist";
+  if (fs::is_directory(status)) return "is a folder";
+  if (!fs::is_regular_file(status)) return "is not a regular file";
+  return {};
 }
 
 std::string ResolveSettingName(const std::string& settingsFolder,
@@ -46,11 +63,16 @@ std::string ResolveSettingName(const std::string& settingsFolder,
   };
   std::string name = kMasterSettingsName;
   const std::string master = settingsFolder + kMasterSettingsName;
+  // The master file is written whichever file is in force (it records the choice): one that is
+  // a link is read, never written, and the user is told so once, here.
+  if (const TIniFile masterIni(master); !masterIni.WriteRefusal().empty()) {
+    if (masterIni.MarkUnreadableReported()) note(masterIni.WriteRefusal());
+  }
   if (FileExists(master)) {
     name = TIniFile(master).ReadString("Main", "Setting", kMasterSettingsName);
     if (!FileExists(settingsFolder + name)) {
       name = kMasterSettingsName;
-    } else if (!InsideSettingsFolder(settingsFolder, name)) {
+    } else if (name != kMasterSettingsName && !InsideSettingsFolder(settingsFolder, name)) {
       note(OutsideSettingsFolderNote(settingsFolder, name));
       name = kMasterSettingsName;
     }
@@ -62,7 +84,7 @@ std::string ResolveSettingName(const std::string& settingsFolder,
       note("The settings file \"" + ini + "\" given by /Ini does not exist in the settings folder \"" +
            settingsFolder + "\"; " + kMasterSettingsName + " is used instead.");
       name = kMasterSettingsName;
-    } else if (!InsideSettingsFolder(settingsFolder, name)) {
+    } else if (name != kMasterSettingsName && !InsideSettingsFolder(settingsFolder, name)) {
       note(OutsideSettingsFolderNote(settingsFolder, name));
       name = kMasterSettingsName;
     }

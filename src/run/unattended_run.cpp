@@ -168,10 +168,10 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
   const RunOptions& options = arguments.options;
   if (options.settings) {
     context.settingsFile = *options.settings;
-    struct stat st {};
-    if (stat(context.settingsFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      PrintLine(err, QString("The settings file \"%1\" does not exist")
-                         .arg(FileNameFromBytes(context.settingsFile)));
+    if (const std::string fault = NamedSettingsFileFault(context.settingsFile); !fault.empty()) {
+      PrintLine(err,
+                QString("The settings file \"%1\" %2")
+                    .arg(FileNameFromBytes(context.settingsFile), QString::fromStdString(fault)));
       return 1;
     }
   }
@@ -278,6 +278,8 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
           masterIni.WriteString("Main", "Setting", name);
         }
       }
+    } catch (const ReportedError&) {
+      return 1;  // said before (a master file that is a link, at the start)
     } catch (const Error& e) {
       PrintLine(err, FileNameFromBytes(e.what()));
       return 1;

@@ -661,10 +661,11 @@ void TForm1::LoadAllSettings() {
 void TForm1::AddFiles(const QStringList& names) {
   // Files already listed stay where they are.
   TSourceList sources;
-  QSet<QString> listed;
+  QHash<QString, QTreeWidgetItem*> listed;
   for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) {
-    listed.insert(lvFiles->topLevelItem(i)->text(0));
-    sources.Listed(lvFiles->topLevelItem(i)->text(0));
+    QTreeWidgetItem* item = lvFiles->topLevelItem(i);
+    listed.insert(item->text(0), item);
+    sources.Listed(item->text(0), item->data(0, kSubFolderRole).toString());
   }
   std::vector<std::string> excluded;
   if (frmRessource_ != nullptr) {
@@ -676,8 +677,15 @@ void TForm1::AddFiles(const QStringList& names) {
     const TWaitCursor wait;
     for (const QString& name : names) sources.Add(FileNameBytes(name), excluded);
   }
-  const auto add = [this](const QString& name, const QString& subFolder) {
+  // Found again below another folder, a listed picture keeps the place below the outer one.
+  for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+    if (sources.subFolders.contains(it.key())) {
+      it.value()->setData(0, kSubFolderRole, sources.subFolders.value(it.key()));
+    }
+  }
+  const auto add = [this, &listed](const QString& name, const QString& subFolder) {
     auto* item = new QTreeWidgetItem(lvFiles, {name, QString(), QString()});
+    listed.insert(name, item);
     item->setData(0, kSubFolderRole, subFolder);
     item->setTextAlignment(1, Qt::AlignHCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -689,7 +697,6 @@ void TForm1::AddFiles(const QStringList& names) {
   // unattended run: here they come from the file dialog or a drop, which offer pictures.
   for (const BatchFileResult& r : sources.notTaken) {
     if (r.fault != FileFault::PassedOver || listed.contains(r.source)) continue;
-    listed.insert(r.source);
     QTreeWidgetItem* item = add(r.source, QString());
     item->setText(kResultColumn, DisplayFileName(r.reason));
     item->setToolTip(kResultColumn, DisplayFileName(r.reason));

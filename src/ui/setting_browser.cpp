@@ -170,7 +170,9 @@ void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool select
   if (Updating || !selected || item == nullptr) return;
   // Taken now: an error report during the save runs an event loop that may refill the list.
   const QString name = item->text(0);
-  if (!RunGuarded([this] {
+  // A current file that cannot hold settings (unreadable, a picture) is never written: the
+  // user was told when it was taken, and the switch needs no save.
+  if (ressource_.CheckSettingsReadable() && !RunGuarded([this] {
         if (OnSaveSettings) OnSaveSettings();
       })) {
     // The switch did not happen: let the list mark the file that is still current again,
@@ -189,6 +191,7 @@ void TfrmSettingBrowser::lvSettingsSelectItem(QTreeWidgetItem* item, bool select
   RunGuarded([this] {
     if (OnLoadSettings) OnLoadSettings();
   });
+  ressource_.CheckSettingsReadable();  // a file whose settings are not used is said once
 }
 
 void TfrmSettingBrowser::SwitchTo(const QString& settingName) {

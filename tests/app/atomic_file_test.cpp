@@ -50,6 +50,34 @@ TEST(AtomicFile, ReplacesAndKeepsThePermissions) {
   EXPECT_EQ(Entries(folder), (std::vector<std::string>{"a.ini", "b.ini"}));
 }
 
+// A link at the name is replaced itself, never written through: the temporary file is made in
+// the name's own folder, and the file the link led to keeps its content and permissions; the
+// new file gets the bits of a new file, not the link's.
+TEST(AtomicFile, ReplacesALinkItselfAndNeverItsTarget) {
+  test::TempFolder folder;
+  folder.Write("elsewhere/victim.txt", "victim");
+  chmod(folder.File("elsewhere/victim.txt").c_str(), 0600);
+  std::filesystem::create_directories(folder.File("out"));
+  std::filesystem::create_symlink("../elsewhere/victim.txt", folder.File("out/a.jpg"));
+  std::filesystem::create_symlink("../elsewhere/none.txt", folder.File("out/b.jpg"));
+  std::string reason;
+  const mode_t oldMask = umask(022);
+  ASSERT_TRUE(ReplaceFileContent(folder.File("out/a.jpg"), "picture", reason)) << reason;
+  ASSERT_TRUE(ReplaceFileContent(folder.File("out/b.jpg"), "picture", reason)) << reason;
+  umask(oldMask);
+  for (const char* name : {"out/a.jpg", "out/b.jpg"}) {
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.File(name))) << name;
+    EXPECT_EQ(folder.Read(name), "picture");
+    EXPECT_EQ(ModeOf(folder.File(name)), 0644u);
+  }
+  EXPECT_EQ(folder.Read("elsewhere/victim.txt"), "victim");
+  EXPECT_EQ(ModeOf(folder.File("elsewhere/victim.txt")), 0600u);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere/none.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("elsewhere")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 // A disk that fills up part way through: the earlier file stays as it was, no temporary file
 // is left, and the reason is the system's.
 TEST(AtomicFile, WriteFailureLeavesTheEarlierFileAndNoTemporaryFile) {

@@ -103,13 +103,76 @@ TEST(IniFile, WritesKeepWhatAnotherProgramChangedUnseen) {
   EXPECT_EQ(folder.Read("s.ini"), "[Destination]\nStartCounting=52\nOther=2\n");
 }
 
-TEST(IniFile, WriteFollowsLinkAndKeepsCrLf) {
+TEST(IniFile, WriteKeepsCrLf) {
   test::TempFolder folder;
   folder.Write("real.ini", "[Main]\r\nA=1\r\n");
-  std::filesystem::create_symlink(folder.File("real.ini"), folder.File("link.ini"));
-  TIniFile(folder.File("link.ini")).WriteString("Main", "A", "multi\nline");
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.ini")));
+  TIniFile(folder.File("real.ini")).WriteString("Main", "A", "multi\nline");
   EXPECT_EQ(folder.Read("real.ini"), "[Main]\r\nA=multi line\r\n");
+}
+
+// Settings are written only into regular files: a link is read through, but never written
+// through nor replaced; the refusal names the file and is said once.
+TEST(IniFile, NoWriteGoesThroughALink) {
+  test::TempFolder folder;
+  folder.Write("real.ini", "[Main]\nA=1\n");
+  std::filesystem::create_symlink(folder.File("real.ini"), folder.File("link.ini"));
+  TIniFile ini(folder.File("link.ini"));
+  EXPECT_TRUE(ini.Readable());
+  EXPECT_EQ(ini.ReadInteger("Main", "A", 0), 1);
+  const std::string said = "The settings file \"" + folder.File("link.ini") +
+                           "\" is a symbolic link: settings are written only into regular "
+                           "files, so it is left unchanged.";
+  try {
+    ini.WriteString("Main", "A", "2");
+    ADD_FAILURE() << "no error";
+  } catch (const ReportedError&) {
+    ADD_FAILURE() << "not reported before";
+  } catch (const SettingsWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), said);
+  }
+  EXPECT_THROW(TIniFile(folder.File("link.ini")).WriteString("Main", "A", "3"),
+               ReportedSettingsWriteError);
+  EXPECT_EQ(folder.Read("real.ini"), "[Main]\nA=1\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.ini")));
+  // A link that leads nowhere is not made into a file either.
+  std::filesystem::create_symlink(folder.File("none.ini"), folder.File("dangling.ini"));
+  EXPECT_THROW(TIniFile(folder.File("dangling.ini")).WriteString("Main", "A", "1"),
+               SettingsWriteError);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("none.ini")));
+}
+
+// A file that holds no settings (a picture, binary bytes, text without any "[section]" or
+// "key=value" line) is never taken for one: its settings are not used and nothing is written
+// into it.
+TEST(IniFile, FileThatHoldsNoSettingsIsNeverWritten) {
+  test::TempFolder folder;
+  const std::string jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 18);
+  folder.Write("photo.jpg", jpeg);
+  folder.Write("notes.txt", "shopping list\n- milk\n; bread\n");
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  for (const Case& c : {Case{"photo.jpg", "holds binary bytes"},
+                        Case{"notes.txt", "holds no \"[section]\" nor \"key=value\" line"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string before = folder.Read(c.name);
+    TIniFile ini(folder.File(c.name));
+    EXPECT_FALSE(ini.Readable());
+    EXPECT_EQ(ini.UnreadableMessage(), "The settings file \"" + folder.File(c.name) +
+                                           "\" is not a settings file (it " + c.why +
+                                           "): its settings are not used, and it is left "
+                                           "unchanged.");
+    EXPECT_THROW(ini.WriteInteger("Destination", "StartCounting", 42), SettingsWriteError);
+    EXPECT_TRUE(folder.Read(c.name) == before);
+  }
+  // Comments, blank lines, sections and keys are settings text, with or without a byte-order
+  // mark; keys without a section are a damaged settings file, read and written as one.
+  for (const char* text : {"", "\n\n", "; only a comment\n", "\xef\xbb\xbf[Main]\nA=1\n",
+                           "; c\n[Main]\n\xe4=\xf6\n", "Resize=1\n"}) {
+    folder.Write("ok.ini", text);
+    EXPECT_TRUE(TIniFile(folder.File("ok.ini")).Readable()) << text;
+  }
 }
 
 TEST(IniFile, UnwritableFileRaisesErrorNamingIt) {

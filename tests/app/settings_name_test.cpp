@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "../test_folder.h"
+#include "base/error.h"
+#include "base/ini_file.h"
 
 namespace sw {
 namespace {
@@ -55,6 +57,9 @@ TEST(SettingsName, StaysInsideTheSettingsFolder) {
   const std::string folder = outer.File("settings/");
   const std::string outside = "\" lies outside the settings folder \"" + folder +
                               "\"; Shrinkwell.ini is used instead.";
+  const std::string link = "\" is a symbolic link: settings are written only into regular "
+                           "files inside the settings folder \"" + folder +
+                           "\"; Shrinkwell.ini is used instead.";
   struct Case {
     const char* name;
     std::string master;  // the "Setting" stored in Shrinkwell.ini; "" for no master file
@@ -65,11 +70,12 @@ TEST(SettingsName, StaysInsideTheSettingsFolder) {
   const Case cases[] = {
       {"/Ini inside", "", {"/Ini=inside.ini"}, "inside.ini", ""},
       {"/Ini in a sub-folder", "", {"/Ini=sub/deeper.ini"}, "sub/deeper.ini", ""},
-      {"/Ini by a link to a file inside", "", {"/Ini=own.ini"}, "own.ini", ""},
+      {"/Ini by a link to a file inside", "", {"/Ini=own.ini"}, "Shrinkwell.ini",
+       "The settings file \"own.ini" + link},
       {"/Ini leading out", "", {"/Ini=../x/target.ini"}, "Shrinkwell.ini",
        "The settings file \"../x/target.ini" + outside},
       {"/Ini by a link to a file outside", "", {"/Ini=link.ini"}, "Shrinkwell.ini",
-       "The settings file \"link.ini" + outside},
+       "The settings file \"link.ini" + link},
       {"/Ini through a linked folder", "", {"/Ini=linkfolder/target.ini"}, "Shrinkwell.ini",
        "The settings file \"linkfolder/target.ini" + outside},
       {"/Ini mistyped", "", {"/Ini=insdie.ini"}, "Shrinkwell.ini",
@@ -78,7 +84,9 @@ TEST(SettingsName, StaysInsideTheSettingsFolder) {
       {"stored choice leading out", "../x/target.ini", {}, "Shrinkwell.ini",
        "The settings file \"../x/target.ini" + outside},
       {"stored link to a file outside", "link.ini", {}, "Shrinkwell.ini",
-       "The settings file \"link.ini" + outside},
+       "The settings file \"link.ini" + link},
+      {"stored link to a file inside", "own.ini", {}, "Shrinkwell.ini",
+       "The settings file \"own.ini" + link},
       {"stored choice inside", "inside.ini", {}, "inside.ini", ""},
       {"stored choice deleted since", "gone.ini", {}, "Shrinkwell.ini", ""},
   };
@@ -91,6 +99,7 @@ TEST(SettingsName, StaysInsideTheSettingsFolder) {
     EXPECT_EQ(notes, c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
   }
   EXPECT_FALSE(InsideSettingsFolder(folder, "dangling.ini"));
+  EXPECT_FALSE(InsideSettingsFolder(folder, "own.ini"));  // a link, though to a file inside
   EXPECT_TRUE(InsideSettingsFolder(folder, "new.ini"));
   EXPECT_FALSE(InsideSettingsFolder(folder, "linkfolder/new.ini"));
   EXPECT_FALSE(InsideSettingsFolder(folder, outer.File("settings/inside.ini")));
@@ -98,6 +107,33 @@ TEST(SettingsName, StaysInsideTheSettingsFolder) {
   // "Save as" onto a link that leads out writes nothing there.
   CopySettingsFile(folder + "inside.ini", "link.ini");
   EXPECT_EQ(outer.Read("x/target.ini"), "[Main]\n");
+}
+
+// The master file itself a link: it is read, but the user is told at the start that nothing
+// is written into it (not that another file is used), and the writes refused later say it no
+// more; the file the link leads to stays as it was.
+TEST(SettingsName, MasterFileThatIsALinkIsNeverWritten) {
+  namespace fs = std::filesystem;
+  // The stored choice of another file, and none (the master itself in force).
+  for (const auto& [stored, inForce] : std::vector<std::pair<std::string, std::string>>{
+           {"Setting=work.ini\n", "work.ini"}, {"", "Shrinkwell.ini"}}) {
+    SCOPED_TRACE(inForce);
+    test::TempFolder outer;
+    outer.Write("x/master.ini", "[Main]\n" + stored);
+    outer.Write("settings/work.ini", "[Main]\n");
+    fs::create_symlink(outer.File("x/master.ini"), outer.File("settings/Shrinkwell.ini"));
+    const std::string folder = outer.File("settings/");
+    std::vector<std::string> notes;
+    EXPECT_EQ(ResolveSettingName(folder, {}, &notes), inForce);
+    EXPECT_EQ(notes, std::vector<std::string>{"The settings file \"" + folder +
+                                              "Shrinkwell.ini\" is a symbolic link: settings are "
+                                              "written only into regular files, so it is left "
+                                              "unchanged."});
+    EXPECT_THROW(TIniFile(folder + "Shrinkwell.ini").WriteString("Main", "Setting", "other.ini"),
+                 ReportedSettingsWriteError);
+    EXPECT_EQ(outer.Read("x/master.ini"), "[Main]\n" + stored);
+    EXPECT_TRUE(fs::is_symlink(outer.File("settings/Shrinkwell.ini")));
+  }
 }
 
 TEST(SettingsName, CopySettingsFile) {

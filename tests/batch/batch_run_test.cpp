@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "../qstring_printer.h"
@@ -247,6 +248,40 @@ TEST_F(BatchRun, FailedFilesAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(Outputs().size(), 5u);
     EXPECT_EQ(names.counter, 13);  // no name was drawn for the damaged file
   }
+}
+
+// Two runs that replace into one folder: this run wrote r_p0.jpg, then another run replaced it,
+// and the freed file number went to the other run's r_p1.jpg (file systems such as ext4 give
+// a freed inode number to the next new file at once; a hard link stands in for that here).
+// That file is not one this run wrote: replaced as the policy says, never "r_p1 (2).jpg".
+TEST_F(BatchRun, AFileReplacedByAnotherRunIsNoLongerThisRunsOwn) {
+  std::filesystem::create_directories(folder.File("out"));
+  destination.nameCounter = false;
+  destination.namePrefix = true;
+  destination.prefix = "r_";
+  struct TOtherRun : TRecordingDestinations {
+    using TRecordingDestinations::TRecordingDestinations;
+    QString Name(const QString& source, QString& reason) override {
+      if (source.endsWith("p1.jpg")) {
+        std::filesystem::create_hard_link(out + "r_p0.jpg", out + "r_p1.jpg");
+        std::ofstream(out + "other", std::ios::binary) << "the other run's r_p0.jpg";
+        std::filesystem::rename(out + "other", out + "r_p0.jpg");
+      }
+      return TRecordingDestinations::Name(source, reason);
+    }
+    std::string out;
+  };
+  TOtherRun names(destination, {{"r_p1.jpg", true}});
+  names.out = folder.File("out/");
+  TBatchRun run(files.mid(0, 2), settings, 1);
+  TRecordingListener listener;
+  EXPECT_EQ(run.Run(names, listener).converted, 2);
+  EXPECT_TRUE(names.events.contains("written r_p1.jpg")) << names.events.join(", ").toStdString();
+  const auto outputs = Outputs();
+  EXPECT_EQ(outputs.count("r_p1 (2).jpg"), 0u);
+  EXPECT_EQ(outputs.at("r_p0.jpg"), "the other run's r_p0.jpg");
+  TBitmap32 decoded;
+  EXPECT_NO_THROW(ReadJpegFile(&decoded, folder.File("out/r_p1.jpg")));
 }
 
 // Nothing is written through a name that another user could have planted: the old fixed work

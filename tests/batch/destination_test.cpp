@@ -11,6 +11,7 @@
 
 #include "../qstring_printer.h"
 #include "../test_folder.h"
+#include "base/file_name.h"
 #include "base/ini_file.h"
 #include "base/error.h"
 
@@ -51,7 +52,6 @@ TEST(Destination, Names) {
       {"###", Counter("###"), "/p/a.jpg", 1, "/p/001.jpg"},
       {"A#B#C", Counter("A#B#C"), "/p/a.jpg", 3, "/p/A03BC.jpg"},
       {"x##", Counter("x##"), "/p/a.jpg", 123, "/p/x23.jpg"},
-      {"no #", Counter("same"), "/p/a.jpg", 5, "/p/same.jpg"},
       {"photo.v#", Counter("photo.v#"), "/p/a.jpg", 4, "/p/photo.jpg"},
   };
   for (const auto& c : cases) {
@@ -145,6 +145,32 @@ TEST(Destination, NamesThatLeaveTheDestinationAreRefused) {
   EXPECT_EQ(DestinationPath(dots, "/p/a..b.png", counter), "/p/..web/.a..b.jpg");
 }
 
+// A counter pattern needs a "#": one without would give every file one name (".", a hidden
+// ".jpg"). Such options give no destination at all, said before any file is named; the
+// counter does not move.
+TEST(Destination, CounterPatternWithoutHashGivesNoDestination) {
+  for (const QString pattern : {".", "same", ""}) {
+    SCOPED_TRACE(pattern.toStdString());
+    int counter = 5;
+    const std::string said =
+        "the counter pattern \"" + pattern.toStdString() + "\" holds no \"#\"";
+    try {
+      DestinationPath(Counter(pattern), "/p/a.jpg", counter);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(counter, 5);
+    EXPECT_THROW(DestinationFolder(Counter(pattern), "/p/a.jpg"), Error);
+  }
+  // The pattern counts only when numbered names are chosen.
+  DestinationOptions prefix = Counter("same");
+  prefix.nameCounter = false;
+  prefix.namePrefix = true;
+  int counter = 0;
+  EXPECT_EQ(DestinationPath(prefix, "/p/a.jpg", counter), "/p/comp_a.jpg");
+}
+
 // The real folder, links resolved, must lie inside the destination.
 TEST(Destination, PreparedFolderStaysInsideTheDestination) {
   test::TempFolder folder;
@@ -167,6 +193,18 @@ TEST(Destination, PreparedFolderStaysInsideTheDestination) {
                                          folder.File("dest/") + "\"");
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere/sub")));  // nothing made there
+  // A regular file where a folder of the name is to be made is in the way; nothing leads out.
+  folder.Write("dest/2024", "a file");
+  try {
+    PrepareDestinationFolder(dest, dest + "2024/June/a.jpg");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "\"" + folder.File("dest/2024/June/a.jpg") + "\": the file \"" +
+                  folder.File("dest/2024") + "\" is in the way of the folder \"" +
+                  folder.File("dest/2024/June/") + "\"");
+  }
+  EXPECT_EQ(folder.Read("dest/2024"), "a file");
   // A fresh fixed folder is made, with its parents.
   const QString fresh = QString::fromStdString(folder.File("new/out"));
   EXPECT_NO_THROW(PrepareDestinationFolder(fresh, fresh + "/a.jpg"));
@@ -330,6 +368,30 @@ TEST(Destination, SettingsRoundTrip) {
   EXPECT_FALSE(back.namePrefix);
   EXPECT_EQ(back.numberName, "N_##");
   EXPECT_EQ(back.startCounting, 44);
+}
+
+// The texts that are parts of names are stored as the names' bytes: a byte that is not UTF-8
+// comes back as it was (it once came back as U+FFFD).
+TEST(Destination, NameTextsAreStoredAsBytes) {
+  test::TempFolder folder;
+  TIniFile ini(folder.File("s.ini"));
+  DestinationOptions o = Counter(FileNameFromBytes("N\xfe##"));
+  o.prefix = FileNameFromBytes("p\xfe_");
+  o.suffix = FileNameFromBytes("_\xe9 s");
+  o.Save(ini);
+  const std::string text = folder.Read("s.ini");
+  EXPECT_NE(text.find("Prefix=p\xfe_\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Suffix=_\xe9#SPs\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("NumberName=N\xfe##\n"), std::string::npos) << text;
+  DestinationOptions back;
+  back.Load(TIniFile(folder.File("s.ini")));
+  EXPECT_EQ(back.prefix, o.prefix);
+  EXPECT_EQ(back.suffix, o.suffix);
+  EXPECT_EQ(back.numberName, o.numberName);
+  back.nameCounter = false;
+  back.namePrefix = true;
+  int counter = 0;
+  EXPECT_EQ(FileNameBytes(DestinationPath(back, "/p/a.png", counter)), "/p/p\xfe_a_\xe9 s.jpg");
 }
 
 TEST(Destination, StoredRadioValuesFollowTheButtons) {

@@ -5,6 +5,8 @@
 #include "run/unattended_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -398,6 +400,175 @@ TEST_F(UnattendedRunTest, CounterThatCannotBeStoredStopsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(Pic("N00.jpg")));
 }
 
+// Replacing an output replaces the name's own directory entry: a link planted at the output
+// name (by anyone who may write into the destination) is replaced by the picture, and the file
+// it leads to stays as it was, whether "replace" was chosen beforehand or answered when asked.
+TEST_F(UnattendedRunTest, ReplaceNeverWritesThroughALinkAtTheOutputName) {
+  folder.Write("elsewhere/victim.txt", "victim");
+  std::filesystem::create_directories(folder.File("out"));
+  const auto plant = [this](const std::string& name) {
+    std::filesystem::remove(folder.File("out/" + name));
+    std::filesystem::create_symlink("../elsewhere/victim.txt", folder.File("out/" + name));
+  };
+  const auto replacedTheLinkOnly = [this](const std::string& name) {
+    EXPECT_EQ(folder.Read("elsewhere/victim.txt"), "victim");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.File("out/" + name)));
+    TBitmap32 decoded;
+    EXPECT_NO_THROW(ReadJpegFile(&decoded, folder.File("out/" + name)));
+    // Nothing of the write went into the folder the link led to.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.File("elsewhere"))) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+  };
+  plant("p_a.jpg");
+  EXPECT_EQ(Run({"--exists", "replace", "--prefix", "p_", "--out", folder.File("out"),
+                 Pic("a.jpg")}),
+            0)
+      << errors;
+  replacedTheLinkOnly("p_a.jpg");
+
+  // The window's "Yes, overwrite".
+  plant("q_a.jpg");
+  const ParsedArguments parsed =
+      ParseArguments({"--prefix", "q_", "--out", folder.File("out"), Pic("a.jpg")});
+  RunContext context;
+  context.settingsFolder = folder.Path();
+  context.settingsFile = folder.File("Shrinkwell.ini");
+  context.languageFolder = folder.File("Language/");
+  int asked = 0;
+  const TDestinationPolicy::Asker yes = [&asked](const QString&) {
+    ++asked;
+    return TDestinationPolicy::Answer::Replace;
+  };
+  Captured out, err;
+  EXPECT_EQ(RunUnattended(parsed, context, yes, out.get(), err.get()), 0) << err.Text();
+  EXPECT_EQ(asked, 1);
+  replacedTheLinkOnly("q_a.jpg");
+}
+
+// Settings are written only into regular files that hold settings: the counter's next number
+// is never put into a picture named by --settings, nor through a link into the file it leads
+// to; a folder or a pipe named by --settings is called what it is.
+TEST_F(UnattendedRunTest, SettingsAreWrittenOnlyIntoRegularSettingsFiles) {
+  const std::string jpeg = folder.Read("pics/b.jpg");
+  EXPECT_EQ(Run({"--settings", Pic("b.jpg"), "--counter", "N#", "--out", folder.File("out"),
+                 Pic("a.jpg")}),
+            1);
+  EXPECT_TRUE(folder.Read("pics/b.jpg") == jpeg);
+  EXPECT_NE(errors.find("\"" + Pic("b.jpg") + "\" is not a settings file"), std::string::npos)
+      << errors;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
+
+  folder.Write("elsewhere/real.ini", "[Main]\nLanguage=english\n[Destination]\nStartCounting=5\n");
+  const std::string real = folder.Read("elsewhere/real.ini");
+  std::filesystem::create_symlink(folder.File("elsewhere/real.ini"), folder.File("link.ini"));
+  EXPECT_EQ(Run({"--settings", folder.File("link.ini"), "--counter", "N#", "--out",
+                 folder.File("out"), Pic("a.jpg")}),
+            1);
+  EXPECT_EQ(folder.Read("elsewhere/real.ini"), real);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.ini")));
+  EXPECT_NE(errors.find("is a symbolic link"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out/N5.jpg")));
+
+  std::filesystem::create_directories(folder.File("dir.ini"));
+  ASSERT_EQ(mkfifo(folder.File("pipe.ini").c_str(), 0600), 0);
+  for (const auto& [name, what] : std::vector<std::pair<std::string, std::string>>{
+           {"dir.ini", "is a folder"},
+           {"pipe.ini", "is not a regular file"},
+           {"missing.ini", "does not exist"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run({"--settings", folder.File(name), Pic("a.jpg")}), 1);
+    EXPECT_NE(errors.find("The settings file \"" + folder.File(name) + "\" " + what),
+              std::string::npos)
+        << errors;
+  }
+}
+
+// A counter pattern needs a "#": the command line refuses one without (see RunOptions below),
+// and a stored one without is refused before any file is converted, with nothing written
+// ("." would have given the hidden ".jpg" and then ".jpg (2)"); the stored value stays.
+TEST_F(UnattendedRunTest, StoredCounterPatternWithoutHashIsRefused) {
+  for (const char* pattern : {".", "same", ""}) {
+    SCOPED_TRACE(pattern);
+    const std::string settings = std::string(
+                                     "[Main]\nLanguage=english\n[Destination]\nNamePrefix=0\n"
+                                     "NameCounter=1\nStartCounting=3\nNumberName=") +
+                                 pattern + "\n";
+    folder.Write("Shrinkwell.ini", settings);
+    EXPECT_EQ(Run({"/Auto=1", Pic("a.jpg"), Pic("b.jpg")}), 1);
+    EXPECT_NE(errors.find("the counter pattern \"" + std::string(pattern) + "\" holds no \"#\""),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(folder.Read("Shrinkwell.ini"), settings);
+    for (const auto& e : std::filesystem::directory_iterator(folder.File("pics"))) {
+      EXPECT_EQ(e.path().filename().string().size(), 5u) << e.path();  // a.jpg, b.jpg, c.jpg
+    }
+  }
+}
+
+// With kept folders, overlapping folder arguments put each file where the outermost of them
+// gives it, whatever their order, and list it once.
+TEST_F(UnattendedRunTest, KeptFoldersDoNotDependOnTheOrderOfOverlappingFolders) {
+  test::WritePicture(folder.File("F/a.jpg"), test::WavePicture(120, 80, 1));
+  test::WritePicture(folder.File("F/b/x.jpg"), test::WavePicture(120, 80, 2));
+  int n = 0;
+  for (const auto& order : {std::vector<std::string>{"F/b", "F"}, {"F", "F/b"}}) {
+    SCOPED_TRACE(order.front());
+    const std::string out = folder.File("out" + std::to_string(n++));
+    std::vector<std::string> arguments = {"--keep-folders", "--prefix", "k_", "--out", out};
+    for (const std::string& f : order) arguments.push_back(folder.File(f));
+    EXPECT_EQ(Run(arguments), 0) << errors;
+    EXPECT_TRUE(std::filesystem::exists(out + "/k_a.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/b/k_x.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/k_x.jpg"));
+    EXPECT_EQ(Lines(output).size(), 2u) << output;
+  }
+}
+
+// A number is used only by a file written with it: a file that cannot be written (here its
+// sub-folder is blocked by a regular file, which the message says) gives its number back, so
+// that the next file and the next run take it; a number skipped for an existing file stays
+// used (see NamesCounterExistingFilesAndReport).
+TEST_F(UnattendedRunTest, NumberOfAFileNotWrittenIsNotUsedUp) {
+  folder.Write("out/sub", "a file in the way");
+  EXPECT_EQ(Run({"--out", folder.File("out"), "--counter", "sub/N##", Pic("a.jpg"), Pic("b.jpg")}),
+            1);
+  EXPECT_EQ(StoredCounter(), 41);
+  EXPECT_NE(errors.find("the file \"" + folder.File("out/sub") +
+                        "\" is in the way of the folder \"" + folder.File("out/sub/") + "\""),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("leads out of the destination folder"), std::string::npos) << errors;
+  std::filesystem::remove(folder.File("out/sub"));
+  EXPECT_EQ(Run({"--out", folder.File("out"), "--counter", "sub/N##", Pic("a.jpg")}), 0) << errors;
+  EXPECT_TRUE(std::filesystem::exists(folder.File("out/sub/N41.jpg")));
+  EXPECT_EQ(StoredCounter(), 42);
+
+  // A folder that may not be written (root may write anywhere).
+  if (geteuid() != 0) {
+    std::filesystem::create_directories(folder.File("ro"));
+    chmod(folder.File("ro").c_str(), 0555);
+    EXPECT_EQ(Run({"--out", folder.File("ro"), "--counter", "N##", Pic("a.jpg")}), 1);
+    chmod(folder.File("ro").c_str(), 0755);
+    EXPECT_EQ(StoredCounter(), 42);
+  }
+}
+
+// Names go as bytes: a prefix byte that is not UTF-8, stored or typed, reaches the output name
+// as it is (it once became U+FFFD).
+TEST_F(UnattendedRunTest, PrefixBytesThatAreNotUtf8AreKept) {
+  folder.Write("Shrinkwell.ini", "[Main]\nLanguage=english\n[Destination]\nPrefix=\xfe_\n");
+  EXPECT_EQ(Run({"/Auto=1", Pic("a.jpg")}), 0) << errors;
+  EXPECT_TRUE(std::filesystem::exists(Pic("\xfe_a.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(Pic("\xef\xbf\xbd_a.jpg")));
+  EXPECT_EQ(Run({"--prefix", "\xfe-", Pic("a.jpg")}), 0) << errors;
+  EXPECT_TRUE(std::filesystem::exists(Pic("\xfe-a.jpg")));
+}
+
 // The options as the command line gives them, and the mistakes that end the program before
 // anything is read.
 TEST(RunOptions, ParsesValuesAndRefusesMistakes) {
@@ -419,6 +590,9 @@ TEST(RunOptions, ParsesValuesAndRefusesMistakes) {
       {{"--memory-limit", "-1"}, "bad value \"-1\" for --memory-limit"},
       {{"--memory-limit", "2G"}, "bad value \"2G\" for --memory-limit"},
       {{"--", "--fit"}, ""},
+      {{"--counter", "Trip_###"}, ""},
+      {{"--counter", "."}, "bad value \".\" for --counter"},
+      {{"--counter", "same"}, "bad value \"same\" for --counter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());

@@ -455,7 +455,8 @@ TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {
 
 // The same names give the same run whichever way they came: the files the window lists and
 // writes are those an unattended run plans, with the same names, for folders (with the fixed
-// destination folder inside them and a sub-folder kept), repeated and relative names.
+// destination folder inside them and a sub-folder kept, overlapping ones), repeated and
+// relative names.
 TEST_F(BatchRunTest, SameNamesGiveTheSamePlanInTheWindowAndUnattended) {
   for (const char* name : {"in/a.jpg", "in/sub/b.png", "in/sub/deeper/c.bmp", "in/out/old.jpg"}) {
     test::WritePicture(folder.File(name), test::WavePicture(40, 30));
@@ -470,6 +471,7 @@ TEST_F(BatchRunTest, SameNamesGiveTheSamePlanInTheWindowAndUnattended) {
   const std::vector<std::vector<std::string>> cases = {
       {"in"},
       {"in/sub", "in/a.jpg"},
+      {"in/sub", "in"},  // overlapping folders: the outer one gives the place
       {"in/a.jpg", "in", "in/sub/b.png"},
       {folder.File("in/sub/deeper"), "in/notes.txt"},
   };

@@ -114,7 +114,6 @@ TEST_F(ConvertOptionsTest, CounterPatternsShowTheNextNumber) {
       {"A#B#C", 3, "A03BC.jpg", "4"},
       {"x##", 123, "x23.jpg", "124"},
       {"photo.v#", 5, "photo.jpg", "6"},
-      {"same", 9, "same.jpg", "10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern.toStdString());
@@ -330,16 +329,20 @@ TEST_F(ConvertOptionsTest, CounterNumberOfASkippedFileIsNotReused) {
   EXPECT_EQ(asked, 1);
 }
 
-TEST_F(ConvertOptionsTest, PatternWithoutHashAsksFromTheSecondFileOn) {
+// A pattern without "#" would give every file one name: no file is named with it, nobody is
+// asked, and the counter stays.
+TEST_F(ConvertOptionsTest, PatternWithoutHashNamesNoFile) {
   AnswerAll(question.pbYes, false);
+  folder.Write("pics/same.jpg", "first");
   TfrmConvertOpt w(nullptr, &question, ressource.get());
   w.rbNameCounter->setChecked(true);
   w.dfNewName->setText("same");
-  EXPECT_EQ(w.BuildDestinationName(Pics("a.png")), Pics("same.jpg"));
+  w.dfCountStart->SetValue(9);
+  w.StartRun();
+  EXPECT_THROW(w.BuildDestinationName(Pics("a.png")), Error);
   EXPECT_EQ(asked, 0);
-  folder.Write("pics/same.jpg", "first");
-  EXPECT_EQ(w.BuildDestinationName(Pics("b.png")), Pics("same.jpg"));
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(w.dfCountStart->text(), "9");
+  EXPECT_EQ(folder.Read("pics/same.jpg"), "first");
 }
 
 TEST_F(ConvertOptionsTest, SkipsWithoutAskingWhenNobodyCanAnswerOrTheNameIsTheSource) {

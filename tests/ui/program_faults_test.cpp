@@ -192,7 +192,7 @@ TEST_F(ProgramFaultsTest, SettingsFilesOutsideTheSettingsFolderAreRefused) {
   };
   for (const Case& c :
        {Case{"/Ini=" + relative, "The settings file \"" + relative + "\" lies outside"},
-        Case{"/Ini=link.ini", "The settings file \"link.ini\" lies outside"},
+        Case{"/Ini=link.ini", "The settings file \"link.ini\" is a symbolic link"},
         Case{"/Ini=mistyped.ini", "The settings file \"mistyped.ini\" given by /Ini does not exist"}}) {
     SCOPED_TRACE(c.parameter);
     ASSERT_TRUE(Run({c.parameter, picture}));
@@ -205,7 +205,7 @@ TEST_F(ProgramFaultsTest, SettingsFilesOutsideTheSettingsFolderAreRefused) {
   // The stored choice of an earlier version is not followed either.
   Settings("Setting=link.ini\n");
   ASSERT_TRUE(Run({picture}));
-  EXPECT_TRUE(Contains(errors, "The settings file \"link.ini\" lies outside")) << errors;
+  EXPECT_TRUE(Contains(errors, "The settings file \"link.ini\" is a symbolic link")) << errors;
   EXPECT_EQ(elsewhere.Read("target.ini"), "[Main]\n");
 }
 

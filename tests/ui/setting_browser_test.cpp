@@ -373,6 +373,8 @@ TEST_F(SettingBrowserTest, DamagedFilesSwitchToDefaults) {
   };
   folder.Write("good.ini", "[Main]\nResize=1\nResizeWidth=800\nExif=0\nReduce=1\n");
   for (const Case& c : cases) folder.Write(c.name, c.text);
+  QStringList reports;
+  SetErrorReporter([&](const QString& text) { reports << text; });
   auto form = Start("good.ini");
   TfrmSettingBrowser* browser = form->SettingBrowser();
   for (const Case& c : cases) {
@@ -390,6 +392,12 @@ TEST_F(SettingBrowserTest, DamagedFilesSwitchToDefaults) {
   // The next switch wrote the settings into the damaged file; they read back.
   browser->lvSettings->setCurrentItem(Entry(browser, "good.ini"));
   EXPECT_EQ(TIniFile(folder.File("longline.ini")).ReadInteger("Main", "ResizeWidth", -1), 0);
+  // Binary bytes are no damaged settings but another kind of file: said once when it was
+  // taken, and never written.
+  EXPECT_TRUE(folder.Read("garbage.ini") == garbage);
+  ASSERT_EQ(reports.size(), 1) << reports.join("\n").toStdString();
+  EXPECT_TRUE(reports[0].contains("garbage.ini\" is not a settings file (it holds binary bytes)"))
+      << reports[0].toStdString();
 }
 
 TEST_F(SettingBrowserTest, FailedSaveKeepsTheCurrentFileMarked) {
@@ -412,8 +420,8 @@ TEST_F(SettingBrowserTest, FailedSaveKeepsTheCurrentFileMarked) {
   EXPECT_EQ(Selected(browser), "a.ini");
 }
 
-// An entry that is a link to a file outside the settings folder is never made the file in
-// force: every later write would go there.
+// An entry that is a link (here to a file outside the settings folder) is never made the file
+// in force: every later write would go where it leads.
 TEST_F(SettingBrowserTest, ALinkLeadingOutOfTheFolderIsNotTaken) {
   test::TempFolder elsewhere;
   elsewhere.Write("target.ini", "[Main]\nResizeWidth=321\n");
@@ -426,7 +434,7 @@ TEST_F(SettingBrowserTest, ALinkLeadingOutOfTheFolderIsNotTaken) {
   browser->lvSettings->setCurrentItem(Entry(browser, "link.ini"));
   EXPECT_EQ(form->Ressource()->SettingName, "Shrinkwell.ini");
   ASSERT_EQ(reports.size(), 1);
-  EXPECT_TRUE(reports[0].contains("\"link.ini\" lies outside the settings folder"))
+  EXPECT_TRUE(reports[0].contains("\"link.ini\" is a symbolic link"))
       << reports[0].toStdString();
   form.reset();  // the exit sequence saves
   EXPECT_EQ(elsewhere.Read("target.ini"), "[Main]\nResizeWidth=321\n");

@@ -85,6 +85,27 @@ TEST_F(WindowEdges, FoldersAddEveryPictureBelowThem) {
   EXPECT_EQ(f.Files(), expected + QStringList{Path("other/e.jpg")});
 }
 
+// Overlapping folders give each picture its place below the outermost of them, whichever was
+// added first; the picture stays listed once.
+TEST_F(WindowEdges, OverlappingFoldersGiveThePlaceBelowTheOutermost) {
+  folder.Write("F/a.jpg", "");
+  folder.Write("F/b/x.jpg", "");
+  for (const auto& order :
+       {QStringList{Path("F/b"), Path("F")}, QStringList{Path("F"), Path("F/b")}}) {
+    SCOPED_TRACE(order.front().toStdString());
+    TForm1& f = Start();
+    f.AddFiles(order);
+    QMap<QString, QString> places;
+    for (int i = 0; i < f.lvFiles->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = f.lvFiles->topLevelItem(i);
+      places[item->text(0)] = item->data(0, kSubFolderRole).toString();
+    }
+    EXPECT_EQ(f.Files().size(), 2);
+    EXPECT_EQ(places.value(Path("F/b/x.jpg")), "b/");
+    EXPECT_EQ(places.value(Path("F/a.jpg")), "");
+  }
+}
+
 // What a folder scan passes over for a fault is listed with its reason in the result column;
 // the fixed destination folder inside the added folder is left out.
 TEST_F(WindowEdges, FoldersNamePassedOverEntriesInTheResultColumn) {
