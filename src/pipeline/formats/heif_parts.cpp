@@ -737,6 +737,35 @@ class TPartsCheck {
 
 }  // namespace
 
+std::optional<THeifSize> HeifPrimaryDeclaredSize(const std::uint8_t* data, std::size_t size) {
+  const std::optional<TMeta> meta = ReadMeta(data, size);
+  if (!meta) return std::nullopt;
+  const auto primary = meta->items.find(meta->primary);
+  if (primary == meta->items.end()) return std::nullopt;
+  static const std::string kName;
+  TByteReader in(data, size, kName);
+  std::optional<THeifSize> sides;
+  bool quarterTurn = false;
+  try {
+    for (const unsigned index : primary->second.properties) {
+      if (index == 0 || index > meta->properties.size()) continue;
+      const TBox& box = meta->properties[index - 1];
+      in.Seek(box.body);
+      if (box.type == FourCC("ispe") && box.size >= 12 && !sides) {
+        in.Skip(4);
+        const std::uint32_t width = in.U32BE();
+        sides = THeifSize{width, in.U32BE()};
+      } else if (box.type == FourCC("irot") && box.size >= 1) {
+        quarterTurn = (in.U8() & 1) != 0;
+      }
+    }
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  if (sides && quarterTurn) std::swap(sides->first, sides->second);
+  return sides;
+}
+
 std::optional<THeifSize> HeifDerivedPictureSize(const std::uint8_t* data, std::size_t size) {
   const std::optional<TMeta> meta = ReadMeta(data, size);
   if (!meta) return std::nullopt;
