@@ -47,6 +47,9 @@ class ProgramFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(SHRINKWELL_EXE, folder.File("shrinkwell"));
+    // The HEIF decoder's own program lives beside the executable.
+    fs::copy_file(fs::path(SHRINKWELL_EXE).parent_path() / "shrinkwell-heif-decoder",
+                  folder.File("shrinkwell-heif-decoder"));
     test::CopyLanguageFolder(folder);
     Settings("");
   }
@@ -106,6 +109,23 @@ std::function<void()> AsOrdinaryUser(const test::TempFolder& folder) {
   return [] {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
   };
+}
+
+// A HEIC file on which libheif aborts (an assertion inside it, found by fuzzing) fails with a
+// message naming it; the run goes on with the pictures after it and ends with status 1, not
+// killed by the abort.
+TEST_F(ProgramFaultsTest, AnAbortInsideTheHeifDecoderFailsOnlyThatFile) {
+  fs::copy_file(std::string(SHRINKWELL_TEST_DATA) + "/heif/abort-in-decoder.heic",
+                folder.File("bad.heic"));
+  const std::string before = Picture("before.jpg");
+  const std::string after = Picture("z_after.jpg", 2);
+  ASSERT_TRUE(Run({before, folder.File("bad.heic"), after}));
+  EXPECT_EQ(exitCode, 1) << errors;
+  EXPECT_TRUE(Contains(errors, "bad.heic\": the HEIF decoder failed on this file (it crashed"))
+      << errors;
+  EXPECT_TRUE(fs::exists(folder.File("comp_before.jpg")));
+  EXPECT_TRUE(fs::exists(folder.File("comp_z_after.jpg")));
+  EXPECT_FALSE(fs::exists(folder.File("comp_bad.jpg")));
 }
 
 // Pictures and folders that cannot be read are named, and the run fails; so does a folder
