@@ -111,21 +111,25 @@ std::function<void()> AsOrdinaryUser(const test::TempFolder& folder) {
   };
 }
 
-// A HEIC file on which libheif aborts (an assertion inside it, found by fuzzing) fails with a
-// message naming it; the run goes on with the pictures after it and ends with status 1, not
-// killed by the abort.
+// A fault inside the HEIF decoder (here its program aborts, as libheif does on a failed
+// assertion) fails that file with a message naming it; the run goes on with the pictures
+// after it and ends with status 1, not killed by the abort.
 TEST_F(ProgramFaultsTest, AnAbortInsideTheHeifDecoderFailsOnlyThatFile) {
-  fs::copy_file(std::string(SHRINKWELL_TEST_DATA) + "/heif/abort-in-decoder.heic",
-                folder.File("bad.heic"));
+  const std::string decoder = folder.File("shrinkwell-heif-decoder");
+  fs::remove(decoder);
+  std::ofstream(decoder) << "#!/bin/sh\necho \"Assertion 'imginfo' failed.\" >&2\nkill -ABRT $$\n";
+  fs::permissions(decoder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::copy_file(std::string(SHRINKWELL_TEST_DATA) + "/heif/marker.heic", folder.File("x.heic"));
   const std::string before = Picture("before.jpg");
   const std::string after = Picture("z_after.jpg", 2);
-  ASSERT_TRUE(Run({before, folder.File("bad.heic"), after}));
+  ASSERT_TRUE(Run({before, folder.File("x.heic"), after}));
   EXPECT_EQ(exitCode, 1) << errors;
-  EXPECT_TRUE(Contains(errors, "bad.heic\": the HEIF decoder failed on this file (it crashed"))
+  EXPECT_TRUE(Contains(errors, "x.heic\": the HEIF decoder failed on this file (it crashed: "
+                               "Aborted (signal 6); it said: Assertion 'imginfo' failed.)"))
       << errors;
   EXPECT_TRUE(fs::exists(folder.File("comp_before.jpg")));
   EXPECT_TRUE(fs::exists(folder.File("comp_z_after.jpg")));
-  EXPECT_FALSE(fs::exists(folder.File("comp_bad.jpg")));
+  EXPECT_FALSE(fs::exists(folder.File("comp_x.jpg")));
 }
 
 // Pictures and folders that cannot be read are named, and the run fails; so does a folder

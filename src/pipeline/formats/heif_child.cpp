@@ -390,6 +390,8 @@ int HeifDecoderMain(int argc, char** argv) {
   }
   const std::string name = argv[2];
   SetHeifDecoding(THeifDecoding::kInProcess);
+  // A new process faults in every page it fills; 2 MB pages for the picture make that fewer.
+  SetHugePagesForLargePictures(true);
   if (!WriteAll(1, kMagic, sizeof kMagic)) _exit(1);
   try {
     // The whole file from standard input, from its start.

@@ -209,8 +209,16 @@ std::optional<TMeta> ReadMeta(const std::uint8_t* data, std::size_t size) {
     const unsigned ilocVersion = in.U8();
     in.Skip(4);
     const bool indexSizeGiven = (in.U8() & 15) != 0;
-    ReadIloc(in, *iloc, idat, true, meta);
-    if (ilocVersion == 1 && indexSizeGiven) ReadIloc(in, *iloc, idat, false, meta);
+    // A reading that runs past the file ends only itself: libheif may go by the other one
+    // (a version 1 box whose index fields would make 429 extents run past the end kept the
+    // boxes after it, and so an identity picture's reference, from being read here).
+    for (const bool withIndex : {true, false}) {
+      if (!withIndex && !(ilocVersion == 1 && indexSizeGiven)) continue;
+      try {
+        ReadIloc(in, *iloc, idat, withIndex, meta);
+      } catch (const Error&) {
+      }
+    }
 
     if (const TBox* iprp = Find(boxes, FourCC("iprp"))) {
       const std::vector<TBox> parts = BoxesIn(in, iprp->body, iprp->body + iprp->size);

@@ -5,15 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <vector>
-
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "base/error.h"
 #include "pipeline/formats/file_bytes.h"
@@ -128,10 +127,12 @@ bool ReadHeifHeader(int fd, const std::uint8_t*, std::size_t, TPictureHeader& he
   std::uint64_t at = 0;
   for (int box = 0; box < kMaxHeaderBoxes && at + 8 <= fileSize; ++box) {
     std::uint8_t head[16];
-    if (pread(fd, head, sizeof head, static_cast<off_t>(at)) < 8) return false;
+    const ssize_t got = pread(fd, head, sizeof head, static_cast<off_t>(at));
+    if (got < 8) return false;
     std::uint64_t boxSize = std::uint64_t{head[0]} << 24 | std::uint64_t{head[1]} << 16 |
                             std::uint64_t{head[2]} << 8 | head[3];
     if (boxSize == 1) {
+      if (got < 16) return false;
       boxSize = 0;
       for (int i = 8; i < 16; ++i) boxSize = boxSize << 8 | head[i];
     } else if (boxSize == 0) {

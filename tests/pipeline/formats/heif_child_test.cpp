@@ -42,11 +42,12 @@ bool StartsWith(const std::string& text, const std::string& start) {
 }
 
 // A 516-byte file found by fuzzing: its primary picture is an identity ("iden") picture made
-// from an item libheif does not hold as a picture, and libheif fails an assertion decoding it,
-// which aborts the process. The file fails with a message naming it; the files after it are
-// read as ever.
-TEST(HeifChild, AnAbortInsideLibheifFailsThatFileOnly) {
-  const std::string bad = kDir + "abort-in-decoder.heic";
+// from an item libheif does not hold as a picture, and libheif failed an assertion decoding
+// it, which aborted the whole program. Through either reader the file fails with a message
+// naming it; the files after it are read as ever.
+TEST(HeifChild, TheFileThatAbortedLibheifFailsNamingIt) {
+  const std::string bad = std::string(SHRINKWELL_TEST_DATA) +
+                          "/regress/heif/identity-picture-after-an-iloc-read-two-ways.heic";
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(ReadFileBytes(bad, bytes));
   const std::string fromFile = ErrorOf([&] {
@@ -58,10 +59,8 @@ TEST(HeifChild, AnAbortInsideLibheifFailsThatFileOnly) {
     ReadHeifMemory(bytes.data(), bytes.size(), bad, picture);
   });
   for (const std::string& text : {fromFile, fromMemory}) {
-    EXPECT_TRUE(StartsWith(text, "\"" + bad + "\": the HEIF decoder failed on this file (it "
-                                               "crashed: Aborted (signal 6); it said: "))
-        << text;
-    EXPECT_NE(text.find("Assertion"), std::string::npos) << text;  // libheif's own words
+    EXPECT_EQ(text, "\"" + bad + "\": damaged HEIF file (picture 2 is made from item 1, which "
+                                 "is not a picture)");
   }
   TBitmap32 next(1, 1);
   ReadHeifFile(kDir + "marker.heic", next);
@@ -102,6 +101,11 @@ TEST(HeifChild, FaultsOfTheDecoderProcessFailTheFile) {
     std::string says;
   };
   const Case cases[] = {
+      // As libheif fails an assertion: its words on standard error, then abort().
+      {"abort", "echo \"decoder: heif_context.cc:1311: Assertion 'imginfo' failed.\" >&2; "
+                "kill -ABRT $$",
+       "the HEIF decoder failed on this file (it crashed: Aborted (signal 6); it said: decoder: "
+       "heif_context.cc:1311: Assertion 'imginfo' failed.)"},
       {"crash", "kill -SEGV $$", "the HEIF decoder failed on this file (it crashed: "
                                  "Segmentation fault (signal 11))"},
       {"hang", "exec sleep 60", "the HEIF decoder failed on this file (it took longer than 1 s "
