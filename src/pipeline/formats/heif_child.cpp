@@ -152,7 +152,7 @@ std::string LastLine(std::string text) {
 std::string Ending(int status) {
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
-    const char* what = strsignal(signal);
+    const char* what = sigdescr_np(signal);  // unlike strsignal, safe in any thread
     return std::string("it crashed: ") + (what != nullptr ? what : "signal") + " (signal " +
            std::to_string(signal) + ")";
   }
