@@ -526,24 +526,29 @@ class LayerMerger {
   };
   // Groups in groups beyond this are merged as if their members were not grouped.
   static constexpr int kMaxGroupDepth = 16;
+  // Each group merged on a canvas of its own holds a picture's worth of memory while its
+  // members are merged: at most this many at once; a group inside them that holds a mask
+  // layer is merged onto their canvas, its mask then hiding what lies below it there.
+  static constexpr int kMaxOwnCanvases = 2;
 
   // Composes count layers from layers_[i] on (a group's members take their group's place in
   // the count) onto canvas; returns the index after them.
   std::size_t Compose(std::size_t i, std::size_t count, TBitmap32& canvas, int depth,
-                      bool shown) {
+                      bool shown, int ownCanvases = 0) {
     for (std::size_t k = 0; k < count && i < layers_.size(); ++k) {
       const Entry& e = layers_[i++];
       const bool visible = shown && e.layer.visible;
       if (e.layer.type == kGroupLayer && depth < kMaxGroupDepth) {
-        if (visible && HoldsMaskLayer(i, e.members) && e.layer.opacity > 0) {
+        if (visible && HoldsMaskLayer(i, e.members) && e.layer.opacity > 0 &&
+            ownCanvases < kMaxOwnCanvases) {
           TBitmap32 group;
-          i = Compose(i, e.members, group, depth + 1, true);
+          i = Compose(i, e.members, group, depth + 1, true, ownCanvases + 1);
           if (!group.Empty()) {
             Draw(0, 0, group.Width(), group.Height(), e.layer, canvas,
                  [&group](int x, int y) { return group.Pixel(x, y); });
           }
         } else {
-          i = Compose(i, e.members, canvas, depth + 1, visible);
+          i = Compose(i, e.members, canvas, depth + 1, visible, ownCanvases);
         }
       } else if (e.layer.type == kMaskLayer) {
         if (visible && !e.layer.maskDisabled && !canvas.Empty()) ApplyMaskLayer(e, canvas);
