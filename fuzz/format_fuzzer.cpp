@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "pipeline/formats/format_table.h"
+#include "pipeline/formats/heif_child.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ const sw::TPictureFormat& Format() {
 
 // Any input must end in a picture or an sw::Error; anything else is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // HEIF and AVIF are decoded here, not in the decoder's own process as in the program: the
+  // code that process runs is what is fuzzed, with coverage, and a fault in libheif is a
+  // finding here rather than a failed file.
+  static const bool inProcess = (sw::SetHeifDecoding(sw::THeifDecoding::kInProcess), true);
+  (void)inProcess;
   const sw::TPictureFormat& format = Format();
   sw::FormatByContent(data, size);
   sw::TBitmap32 picture;

@@ -47,9 +47,22 @@ std::string PictureSizeProblem(std::int64_t width, std::int64_t height) {
   if (PictureSizeAllowed(width, height)) return {};
   std::string text = "picture size " + std::to_string(width) + " x " + std::to_string(height) +
                      " is not supported";
-  if (width > 0 && height > 0) {
-    text += " (the limit is " + std::to_string(kMaxPictureSide) + " pixels a side and " +
-            std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels)";
+  if (width <= 0 || height <= 0) return text;
+  // The limit the picture breaks, not one it merely meets: 30000 x 30000 has sides within the
+  // limit but 900 megapixels.
+  const bool sideBroken = width > kMaxPictureSide || height > kMaxPictureSide;
+  const bool pixelsBroken = width > kMaxPicturePixels / height;
+  const std::string side = std::to_string(kMaxPictureSide) + " pixels a side";
+  const std::string pixels = std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels";
+  if (sideBroken && pixelsBroken) {
+    text += " (the limit is " + side + " and " + pixels + ")";
+  } else if (sideBroken) {
+    text += " (the limit is " + side + ")";
+  } else {
+    // Whole megapixels would round 400.01 down to the limit itself: one decimal, rounded up.
+    const std::int64_t tenths = (width * height + 99'999) / 100'000;
+    text += " (" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+            " megapixels; the limit is " + pixels + ")";
   }
   return text;
 }

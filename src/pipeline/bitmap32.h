@@ -36,9 +36,9 @@ constexpr std::int64_t kMaxPicturePixels = 400'000'000;
 bool PictureSizeAllowed(std::int64_t width, std::int64_t height);
 
 // Why a picture of width x height is refused: "" when PictureSizeAllowed, else "picture size
-// W x H is not supported", followed for a picture beyond the caps by the caps themselves
-// (" (the limit is 30000 pixels a side and 400 megapixels)"). Every refusal of a size says it
-// this way.
+// W x H is not supported", followed for a picture beyond the caps by the cap it breaks:
+// " (the limit is 30000 pixels a side)", " (900.0 megapixels; the limit is 400 megapixels)",
+// or both caps when it breaks both. Every refusal of a size says it this way.
 std::string PictureSizeProblem(std::int64_t width, std::int64_t height);
 
 // Whether picture buffers of several megabytes ask the kernel for huge pages (2 MB instead of

@@ -423,7 +423,7 @@ TEST_F(BatchRun, PictureBeyondTheSizeCapsIsRefusedBeforeDecoding) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[2], "\"" + wide +
                              "\": picture size 40000 x 8 is not supported (the limit is 30000 "
-                             "pixels a side and 400 megapixels)");
+                             "pixels a side)");
   }
 }
 

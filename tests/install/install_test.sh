@@ -16,7 +16,7 @@ DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 usr="$root/dest/usr"
 
 # The tree.
-for f in lib/shrinkwell/shrinkwell lib/shrinkwell/Language/english.lng \
+for f in lib/shrinkwell/shrinkwell lib/shrinkwell/shrinkwell-heif-decoder lib/shrinkwell/Language/english.lng \
          lib/shrinkwell/Language/german.lng share/applications/$id.desktop \
          share/metainfo/$id.metainfo.xml share/mime/packages/$id.xml \
          share/icons/hicolor/scalable/apps/$id.svg; do
@@ -45,6 +45,8 @@ grep -q '^Comment\[de\]=' "$usr/share/applications/$id.desktop" || fail "no Germ
 work="$root/work"
 mkdir -p "$work/config"
 cp "$source/bench/data/photos/Bridge_by_Sander_Klootwijk.jpg" "$work/photo.jpg"
+# A HEIC picture too: decoded by the decoder program installed beside the executable.
+cp "$source/tests/data/heif/marker.heic" "$work/marker.heic"
 program_folder="$usr/lib/shrinkwell"
 printf "[Main]\r\nLanguage=english\r\nResize=1\r\nResizeWidth=1024\r\nResizeHeight=768\r\nReduce=1\r\nReduceToKB=60\r\n" >"$program_folder/Shrinkwell.ini"
 run_as=()
@@ -57,12 +59,13 @@ else
 fi
 set +e
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work" XDG_CONFIG_HOME="$work/config" \
-  "${run_as[@]}" "$usr/bin/shrinkwell" /Auto=1 "$work/photo.jpg" 2>"$root/stderr"
+  "${run_as[@]}" "$usr/bin/shrinkwell" /Auto=1 "$work/photo.jpg" "$work/marker.heic" 2>"$root/stderr"
 status=$?
 set -e
 cat "$root/stderr" >&2
 [[ $status -eq 0 ]] || fail "the unattended run ended with status $status"
 [[ -f "$work/comp_photo.jpg" ]] || fail "no output picture"
+[[ -f "$work/comp_marker.jpg" ]] || fail "no output picture from the HEIC file"
 (( $(stat -c %s "$work/comp_photo.jpg") <= 60 * 1024 )) || fail "the seeded settings were not used"
 [[ -f "$work/config/shrinkwell/Shrinkwell.ini" ]] || fail "no settings in the XDG folder"
 grep -q '^Setting=Shrinkwell.ini' "$work/config/shrinkwell/Shrinkwell.ini" || fail "the settings file in force not recorded there"
@@ -74,7 +77,8 @@ grep -q 'Reduce=1' "$program_folder/Shrinkwell.ini"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" >/dev/null
 deb=$(ls "$root"/package/shrinkwell_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/shrinkwell ./usr/lib/shrinkwell/shrinkwell ./usr/lib/shrinkwell/Language/german.lng \
+for f in ./usr/bin/shrinkwell ./usr/lib/shrinkwell/shrinkwell ./usr/lib/shrinkwell/shrinkwell-heif-decoder \
+         ./usr/lib/shrinkwell/Language/german.lng \
          ./usr/share/applications/$id.desktop; do
   grep -q " $f" <<<"$contents" || fail "the package lacks $f"
 done

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "base/error.h"
 
 namespace sw {
@@ -34,6 +37,38 @@ TEST(Bitmap32, RefusesSizesAboveTheCaps) {
   EXPECT_THROW(b.SetSize(kMaxPictureSide + 1, 1), Error);
   EXPECT_THROW(b.SetSize(25000, 25000), Error);  // 625 megapixels
   EXPECT_TRUE(b.Empty());
+}
+
+// The refusal names the cap the picture breaks: a 30000 x 30000 picture meets the side cap
+// but breaks the pixel cap.
+TEST(Bitmap32, SizeProblemNamesTheCapBroken) {
+  EXPECT_EQ(PictureSizeProblem(30000, 30000),
+            "picture size 30000 x 30000 is not supported (900.0 megapixels; the limit is 400 "
+            "megapixels)");
+  EXPECT_EQ(PictureSizeProblem(20001, 20000),
+            "picture size 20001 x 20000 is not supported (400.1 megapixels; the limit is 400 "
+            "megapixels)");
+  EXPECT_EQ(PictureSizeProblem(40000, 8),
+            "picture size 40000 x 8 is not supported (the limit is 30000 pixels a side)");
+  EXPECT_EQ(PictureSizeProblem(8, 30001),
+            "picture size 8 x 30001 is not supported (the limit is 30000 pixels a side)");
+  EXPECT_EQ(PictureSizeProblem(40000, 40000),
+            "picture size 40000 x 40000 is not supported (the limit is 30000 pixels a side and "
+            "400 megapixels)");
+  EXPECT_EQ(PictureSizeProblem(0, 4), "picture size 0 x 4 is not supported");
+  EXPECT_EQ(PictureSizeProblem(INT64_MAX, INT64_MAX),
+            "picture size 9223372036854775807 x 9223372036854775807 is not supported (the limit "
+            "is 30000 pixels a side and 400 megapixels)");
+  EXPECT_EQ(PictureSizeProblem(20000, 20000), "");
+  TBitmap32 b;
+  try {
+    b.SetSize(30000, 30000);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Picture size 30000 x 30000 is not supported (900.0 megapixels; the limit is 400 "
+              "megapixels)");
+  }
 }
 
 TEST(Bitmap32, Turns) {

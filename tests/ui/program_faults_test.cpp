@@ -48,6 +48,9 @@ class ProgramFaultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(SHRINKWELL_EXE, folder.File("shrinkwell"));
+    // The HEIF decoder's own program lives beside the executable.
+    fs::copy_file(fs::path(SHRINKWELL_EXE).parent_path() / "shrinkwell-heif-decoder",
+                  folder.File("shrinkwell-heif-decoder"));
     test::CopyLanguageFolder(folder);
     Settings("");
   }
@@ -107,6 +110,27 @@ std::function<void()> AsOrdinaryUser(const test::TempFolder& folder) {
   return [] {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
   };
+}
+
+// A fault inside the HEIF decoder (here its program aborts, as libheif does on a failed
+// assertion) fails that file with a message naming it; the run goes on with the pictures
+// after it and ends with status 1, not killed by the abort.
+TEST_F(ProgramFaultsTest, AnAbortInsideTheHeifDecoderFailsOnlyThatFile) {
+  const std::string decoder = folder.File("shrinkwell-heif-decoder");
+  fs::remove(decoder);
+  std::ofstream(decoder) << "#!/bin/sh\necho \"Assertion 'imginfo' failed.\" >&2\nkill -ABRT $$\n";
+  fs::permissions(decoder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::copy_file(std::string(SHRINKWELL_TEST_DATA) + "/heif/marker.heic", folder.File("x.heic"));
+  const std::string before = Picture("before.jpg");
+  const std::string after = Picture("z_after.jpg", 2);
+  ASSERT_TRUE(Run({before, folder.File("x.heic"), after}));
+  EXPECT_EQ(exitCode, 1) << errors;
+  EXPECT_TRUE(Contains(errors, "x.heic\": the HEIF decoder failed on this file (it crashed: "
+                               "Aborted (signal 6); it said: Assertion 'imginfo' failed.)"))
+      << errors;
+  EXPECT_TRUE(fs::exists(folder.File("comp_before.jpg")));
+  EXPECT_TRUE(fs::exists(folder.File("comp_z_after.jpg")));
+  EXPECT_FALSE(fs::exists(folder.File("comp_x.jpg")));
 }
 
 // Pictures and folders that cannot be read are named, and the run fails; so does a folder

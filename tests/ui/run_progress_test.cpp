@@ -52,6 +52,11 @@ TEST(RunProgress, ReasonWithoutTheRowsPath) {
       {"Error reading parameters of image: /p/old album/a.jpg Error: Bogus marker length "
        "IJL Error number: 3",
        "Bogus marker length IJL Error number: 3 (Error reading parameters of image)"},
+      // A JPEG read error: what is wrong in plain words comes first in the narrow column.
+      {"Error reading parameters of image:\r/p/old album/a.jpg\rThe file is empty.\rError: "
+       "Empty input file\rIJL Error number: 44",
+       "The file is empty.\rError: Empty input file\rIJL Error number: 44 (Error reading "
+       "parameters of image)"},
       {"cannot open /p/old album/a.jpg: Permission denied", "Permission denied (cannot open)"},
       {"not enough memory", "not enough memory"},
       {"\"/p/old album/web/a.jpg\": cannot be written: No space left on device",

@@ -209,8 +209,16 @@ std::optional<TMeta> ReadMeta(const std::uint8_t* data, std::size_t size) {
     const unsigned ilocVersion = in.U8();
     in.Skip(4);
     const bool indexSizeGiven = (in.U8() & 15) != 0;
-    ReadIloc(in, *iloc, idat, true, meta);
-    if (ilocVersion == 1 && indexSizeGiven) ReadIloc(in, *iloc, idat, false, meta);
+    // A reading that runs past the file ends only itself: libheif may go by the other one
+    // (a version 1 box whose index fields would make 429 extents run past the end kept the
+    // boxes after it, and so an identity picture's reference, from being read here).
+    for (const bool withIndex : {true, false}) {
+      if (!withIndex && !(ilocVersion == 1 && indexSizeGiven)) continue;
+      try {
+        ReadIloc(in, *iloc, idat, withIndex, meta);
+      } catch (const Error&) {
+      }
+    }
 
     if (const TBox* iprp = Find(boxes, FourCC("iprp"))) {
       const std::vector<TBox> parts = BoxesIn(in, iprp->body, iprp->body + iprp->size);
@@ -736,6 +744,35 @@ class TPartsCheck {
 };
 
 }  // namespace
+
+std::optional<THeifSize> HeifPrimaryDeclaredSize(const std::uint8_t* data, std::size_t size) {
+  const std::optional<TMeta> meta = ReadMeta(data, size);
+  if (!meta) return std::nullopt;
+  const auto primary = meta->items.find(meta->primary);
+  if (primary == meta->items.end()) return std::nullopt;
+  static const std::string kName;
+  TByteReader in(data, size, kName);
+  std::optional<THeifSize> sides;
+  bool quarterTurn = false;
+  try {
+    for (const unsigned index : primary->second.properties) {
+      if (index == 0 || index > meta->properties.size()) continue;
+      const TBox& box = meta->properties[index - 1];
+      in.Seek(box.body);
+      if (box.type == FourCC("ispe") && box.size >= 12 && !sides) {
+        in.Skip(4);
+        const std::uint32_t width = in.U32BE();
+        sides = THeifSize{width, in.U32BE()};
+      } else if (box.type == FourCC("irot") && box.size >= 1) {
+        quarterTurn = (in.U8() & 1) != 0;
+      }
+    }
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  if (sides && quarterTurn) std::swap(sides->first, sides->second);
+  return sides;
+}
 
 std::optional<THeifSize> HeifDerivedPictureSize(const std::uint8_t* data, std::size_t size) {
   const std::optional<TMeta> meta = ReadMeta(data, size);

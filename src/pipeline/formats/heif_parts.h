@@ -20,6 +20,11 @@ using THeifSize = std::pair<std::uint64_t, std::uint64_t>;
 // file describe it twice. Nothing for a coded primary picture or boxes this cannot follow.
 std::optional<THeifSize> HeifDerivedPictureSize(const std::uint8_t* data, std::size_t size);
 
+// The primary picture's size as its "ispe" box declares it, width and height swapped when
+// its "irot" box turns it by a quarter; nothing without one. For weighing a file before it
+// is decoded (the picture header), read from the file's boxes up to the end of its "meta".
+std::optional<THeifSize> HeifPrimaryDeclaredSize(const std::uint8_t* data, std::size_t size);
+
 // Follows every picture libheif makes on the way to the primary one (grid and overlay
 // canvases, tiles and layers, nested ones, alpha and other auxiliary pictures, as often as
 // each is used; coded sizes from the HEVC parameter sets and the AV1 sequence and frame

@@ -1,15 +1,22 @@
 #include "pipeline/formats/heif_reader.h"
 
 #include <libheif/heif.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "base/error.h"
+#include "pipeline/formats/file_bytes.h"
+#include "pipeline/formats/heif_child.h"
 #include "pipeline/formats/heif_parts.h"
 #include "pipeline/formats/picture_header.h"
 #include "pipeline/formats/reader_support.h"
@@ -24,6 +31,10 @@ constexpr std::uint64_t kMaxPixelsPerFileByte = 65536;
 // A grid or overlay picture is put together from coded pictures, each with its own item
 // entries, headers and data (an iPhone's 12-megapixel grid has 48 tiles): a quarter of that.
 constexpr std::uint64_t kMaxDerivedPixelsPerFileByte = 16384;
+// The header reader looks at this many top-level boxes, and reads at most this much of the
+// file, for the "meta" box.
+constexpr int kMaxHeaderBoxes = 64;
+constexpr std::uint64_t kMaxHeaderBytes = 16u << 20;
 
 struct ContextDeleter {
   void operator()(heif_context* c) const { heif_context_free(c); }
@@ -104,70 +115,51 @@ void CopyPixels(const heif_image* image, bool premultiplied, const std::string& 
   }
 }
 
-// libheif reading an open file through pread, so that the box structure is read and the
-// coded data passed over.
-struct TFileSource {
-  int fd;
-  std::int64_t size;
-  std::int64_t position = 0;
-};
-
-std::int64_t SourcePosition(void* source) {
-  return static_cast<TFileSource*>(source)->position;
-}
-
-int SourceRead(void* out, std::size_t size, void* source) {
-  auto* s = static_cast<TFileSource*>(source);
-  auto* bytes = static_cast<std::uint8_t*>(out);
-  while (size > 0) {
-    const ssize_t n = pread(s->fd, bytes, size, s->position);
-    if (n <= 0) return -1;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    s->position += n;
-  }
-  return 0;
-}
-
-int SourceSeek(std::int64_t position, void* source) {
-  auto* s = static_cast<TFileSource*>(source);
-  if (position < 0 || position > s->size) return -1;
-  s->position = position;
-  return 0;
-}
-
-heif_reader_grow_status SourceGrow(std::int64_t size, void* source) {
-  return size <= static_cast<TFileSource*>(source)->size ? heif_reader_grow_status_size_reached
-                                                         : heif_reader_grow_status_size_beyond_eof;
-}
-
 }  // namespace
 
 bool ReadHeifHeader(int fd, const std::uint8_t*, std::size_t, TPictureHeader& header) {
-  InitialiseLibheif();
+  // The boxes are read here, not by libheif: nothing of libheif runs in this process. The
+  // file up to the end of its "meta" box, which comes before the coded data in nearly every
+  // file; found by the sizes of the boxes before it.
   struct stat st {};
   if (fstat(fd, &st) != 0) return false;
-  TFileSource source{fd, static_cast<std::int64_t>(st.st_size)};
-  static const heif_reader kReader{1, SourcePosition, SourceRead, SourceSeek, SourceGrow};
-  std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
-  if (!context) return false;
-  if (heif_context_read_from_reader(context.get(), &kReader, &source, nullptr).code !=
-      heif_error_Ok) {
-    return false;
+  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t at = 0;
+  for (int box = 0; box < kMaxHeaderBoxes && at + 8 <= fileSize; ++box) {
+    std::uint8_t head[16];
+    const ssize_t got = pread(fd, head, sizeof head, static_cast<off_t>(at));
+    if (got < 8) return false;
+    std::uint64_t boxSize = std::uint64_t{head[0]} << 24 | std::uint64_t{head[1]} << 16 |
+                            std::uint64_t{head[2]} << 8 | head[3];
+    if (boxSize == 1) {
+      if (got < 16) return false;
+      boxSize = 0;
+      for (int i = 8; i < 16; ++i) boxSize = boxSize << 8 | head[i];
+    } else if (boxSize == 0) {
+      boxSize = fileSize - at;
+    }
+    if (boxSize < 8 || boxSize > fileSize - at) return false;
+    if (std::memcmp(head + 4, "meta", 4) == 0) {
+      const std::uint64_t end = at + boxSize;
+      if (end > kMaxHeaderBytes) return false;
+      std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
+      if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        return false;
+      }
+      const auto size = HeifPrimaryDeclaredSize(bytes.data(), bytes.size());
+      if (!size) return false;
+      header.width = static_cast<std::int64_t>(size->first);
+      header.height = static_cast<std::int64_t>(size->second);
+      return true;
+    }
+    at += boxSize;
   }
-  heif_image_handle* rawHandle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
-    return false;
-  }
-  const std::unique_ptr<heif_image_handle, HandleDeleter> handle(rawHandle);
-  header.width = heif_image_handle_get_width(handle.get());
-  header.height = heif_image_handle_get_height(handle.get());
-  return true;
+  return false;
 }
 
-void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
-                    TBitmap32& target, TEmbeddedData* embedded) {
-  const std::string& name = nameForErrors;
+void DecodeHeifInProcess(const std::uint8_t* data, std::size_t size, const std::string& name,
+                         TBitmap32& target, TEmbeddedData* embedded,
+                         const std::function<void(int width, int height)>& sized) {
   InitialiseLibheif();
   if (size < 12) ThrowFileError(name, "file truncated");
   std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
@@ -212,6 +204,7 @@ void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::strin
   CheckHeifParts(data, size, name, whole);
   heif_context_set_maximum_image_size_limit(
       context.get(), std::min(kMaxPictureSide, 2 * std::max(width, height) + 64));
+  if (sized) sized(width, height);
 
   std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
   if (!options) ThrowFileError(name, "picture too large");
@@ -232,9 +225,41 @@ void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::strin
   target = std::move(picture);
 }
 
+void ReadHeifMemory(const std::uint8_t* data, std::size_t size, const std::string& nameForErrors,
+                    TBitmap32& target, TEmbeddedData* embedded) {
+  if (HeifDecoding() == THeifDecoding::kInProcess) {
+    DecodeHeifInProcess(data, size, nameForErrors, target, embedded);
+    return;
+  }
+  // The bytes go to the child as a file in memory.
+  const TFileDescriptor fd(memfd_create("shrinkwell-heif", MFD_CLOEXEC));
+  if (fd.Get() < 0) ThrowFileError(nameForErrors, "picture too large");
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(fd.Get(), data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ThrowFileError(nameForErrors, "picture too large");
+    done += static_cast<std::size_t>(n);
+  }
+  DecodeHeifInChild(fd.Get(), size, nameForErrors, target, embedded);
+}
+
 void ReadHeifFile(const std::string& fileName, TBitmap32& target, TEmbeddedData* embedded) {
-  const TFileBytes bytes = ReadFileBytes(fileName);
-  ReadHeifMemory(bytes.data(), bytes.size(), fileName, target, embedded);
+  if (HeifDecoding() == THeifDecoding::kInProcess) {
+    const TFileBytes bytes = ReadFileBytes(fileName);
+    DecodeHeifInProcess(bytes.data(), bytes.size(), fileName, target, embedded);
+    return;
+  }
+  // The child reads the open file itself.
+  std::string fault;
+  const TFileDescriptor fd(OpenRegularFile(fileName, fault));
+  if (fd.Get() < 0) ThrowFileError(fileName, fault);
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) ThrowFileError(fileName, "cannot read file");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxWholeFileBytes) {
+    ThrowFileError(fileName, "file too large");
+  }
+  DecodeHeifInChild(fd.Get(), static_cast<std::uint64_t>(st.st_size), fileName, target, embedded);
 }
 
 }  // namespace sw

@@ -10,6 +10,7 @@ struct TStageTexts {
   const char* init;
   const char* header;
   const char* body;
+  bool reading;
 };
 
 [[noreturn]] void ThrowFault(const jpeg::TFault& fault, const TStageTexts& texts,
@@ -17,19 +18,23 @@ struct TStageTexts {
   const char* stage = texts.body;
   if (fault.stage == jpeg::TFault::Stage::kInit) stage = texts.init;
   if (fault.stage == jpeg::TFault::Stage::kHeader) stage = texts.header;
-  throw EIJLError(FormatIjlMessage(stage, fileName, fault.text, fault.code), fault.code);
+  // What is wrong with the file, for faults in reading one (an encoding fault is none).
+  const std::string plain = texts.reading ? jpeg::PlainFault(fault) : std::string();
+  throw EIJLError(FormatIjlMessage(stage, fileName, fault.text, fault.code, plain), fault.code);
 }
 
-constexpr TStageTexts kReadStages{"initialising for", "reading parameters of", "reading"};
-constexpr TStageTexts kFileStages{"initialising for", "Saving", "Saving"};
+constexpr TStageTexts kReadStages{"initialising for", "reading parameters of", "reading", true};
+constexpr TStageTexts kFileStages{"initialising for", "Saving", "Saving", false};
 constexpr TStageTexts kStreamStages{"initialising Intel JPEG unit", "Saving to stream",
-                                    "Saving to stream"};
+                                    "Saving to stream", false};
 
 }  // namespace
 
 std::string FormatIjlMessage(const std::string& stage, const std::string& fileName,
-                             const std::string& libraryText, int code) {
-  return "Error " + stage + " image:\r" + fileName + "\rError: " + libraryText +
+                             const std::string& libraryText, int code,
+                             const std::string& plainWords) {
+  const std::string plain = plainWords.empty() ? std::string() : plainWords + "\r";
+  return "Error " + stage + " image:\r" + fileName + "\r" + plain + "Error: " + libraryText +
          "\rIJL Error number: " + std::to_string(code);
 }
 

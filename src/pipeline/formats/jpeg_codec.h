@@ -21,9 +21,13 @@ class EIJLError : public Error {
   int code_;
 };
 
-// "Error <stage> image:\r<file>\rError: <library text>\rIJL Error number: <code>".
+// "Error <stage> image:\r<file>\rError: <library text>\rIJL Error number: <code>"; with
+// plainWords (what is wrong with the file, jpeg::PlainFault) a line of them after the file's:
+// "Error reading parameters of image:\r<file>\rThe file is empty.\rError: Empty input
+// file\rIJL Error number: 42".
 std::string FormatIjlMessage(const std::string& stage, const std::string& fileName,
-                             const std::string& libraryText, int code);
+                             const std::string& libraryText, int code,
+                             const std::string& plainWords = {});
 
 // Decodes a ".jpg"/".jpeg" file into target (opaque pixels). target may be nullptr, which
 // fails with "Bitmap not initialised". On failure target is left as it was.

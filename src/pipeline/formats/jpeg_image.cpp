@@ -8,9 +8,11 @@
 namespace sw {
 namespace {
 
+// reading: a fault in reading a file, which says in plain words what is wrong with it.
 [[noreturn]] void ThrowFault(const jpeg::TFault& fault, const char* stage,
-                             const std::string& fileName) {
-  throw EIJLError(FormatIjlMessage(stage, fileName, fault.text, fault.code), fault.code);
+                             const std::string& fileName, bool reading = true) {
+  const std::string plain = reading ? jpeg::PlainFault(fault) : std::string();
+  throw EIJLError(FormatIjlMessage(stage, fileName, fault.text, fault.code, plain), fault.code);
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ void TJPEGImage::Compress() {
   if (fault.Failed()) {
     data_.clear();
     ThrowFault(fault, fault.stage == jpeg::TFault::Stage::kInit ? "initialising for" : "Saving",
-               "");
+               "", false);
   }
 }
 

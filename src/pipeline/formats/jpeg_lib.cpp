@@ -86,6 +86,58 @@ TFault FaultOf(TFault::Stage stage, const TErrorTrap& trap) {
   return TFault{stage, trap.code, trap.text};
 }
 
+}  // namespace
+
+std::string PlainFault(const TFault& fault) {
+  if (fault.stage == TFault::Stage::kNone || fault.code == -1) return {};
+  if (fault.code == -2) return "The file ends before the picture does.";
+  switch (fault.code) {
+    case JERR_INPUT_EMPTY:
+      return "The file is empty.";
+    case JERR_NO_SOI:
+      return "The file is not a JPEG picture (it does not start the way a JPEG file does).";
+    case JERR_INPUT_EOF:
+    case JWRN_JPEG_EOF:
+      return "The file ends before the picture does: it was cut off, perhaps by a copy or "
+             "download that did not finish.";
+    case JERR_NO_IMAGE:
+    case JERR_SOF_NO_SOS:
+    case JERR_EMPTY_IMAGE:
+      return "The file holds no picture, only the parts that come before one.";
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JERR_BAD_DCT_COEF:
+    case JERR_HUFF_MISSING_CODE:
+    case JERR_BAD_PROGRESSION:
+    case JERR_MISSING_DATA:
+      return "The picture data in the file is damaged.";
+    case JERR_BAD_PRECISION:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOTIMPL:
+    case JERR_NOT_COMPILED:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_CCIR601_NOTIMPL:
+      return "The picture is stored in a kind of JPEG that cannot be read here (such as 12-bit "
+             "or lossless JPEG); saved again as an ordinary JPEG it can be.";
+    case JERR_OUT_OF_MEMORY:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+      return "The picture is too large to be read here.";
+    case JERR_FILE_READ:
+      return "The file could not be read from the disk.";
+    default:
+      break;
+  }
+  if (fault.stage == TFault::Stage::kBody) return "The picture data in the file is damaged.";
+  return "The file is damaged: the part that describes the picture is broken.";
+}
+
+namespace {
+
 class TDecompressor {
  public:
   TDecompressor() {

@@ -24,6 +24,12 @@ struct TFault {
   bool Failed() const { return stage != Stage::kNone; }
 };
 
+// What is wrong with the file, in plain words, for a fault from reading JPEG data: "The file
+// is empty.", "The file ends before the picture does.", "The file is not a JPEG picture." and
+// so on, as one sentence for someone who knows nothing of JPEG. "" for a fault that is not
+// the file's (encoding) or whose text says it plainly already (a refused picture size).
+std::string PlainFault(const TFault& fault);
+
 struct THeader {
   int width = 0;
   int height = 0;

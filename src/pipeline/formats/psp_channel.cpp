@@ -63,7 +63,7 @@ void Inflate(TByteReader& in, const std::uint8_t* src, std::size_t size, std::si
 
 PspChannel ReadPspChannel(TByteReader& in, std::size_t start, std::size_t end,
                           std::size_t initialLength, int majorVersion, int compression, int width,
-                          int height, int bits) {
+                          int height, int bits, int maskWidth, int maskHeight) {
   in.Seek(start);
   std::size_t content = start;
   if (majorVersion >= 4) content += in.U32LE();
@@ -76,6 +76,10 @@ PspChannel ReadPspChannel(TByteReader& in, std::size_t start, std::size_t end,
   if (content > end || compressedSize > end - content) in.Fail("file truncated");
 
   ch.bits = ch.bitmapType == 0 || ch.bitmapType == 8 ? bits : 8;  // masks are 8-bit grey
+  if (ch.bitmapType == 2) {
+    width = maskWidth;
+    height = maskHeight;
+  }
   const std::size_t tight = (static_cast<std::size_t>(width) * ch.bits + 7) / 8;
   const std::size_t padded = (tight + 3) & ~std::size_t{3};
   // The uncompressed size field is not reliable (old writers put the size of a whole

@@ -16,7 +16,8 @@ enum PspCompression : std::uint16_t { kPspNone = 0, kPspRle = 1, kPspLz77 = 2, k
 
 // One decompressed channel of a width x height bitmap.
 struct PspChannel {
-  std::uint16_t bitmapType = 0;   // 0 layer image, 1 layer transparency, 8 composite, 9 its mask
+  // 0 layer image, 1 layer transparency, 2 layer user mask, 8 composite, 9 its transparency
+  std::uint16_t bitmapType = 0;
   std::uint16_t channelType = 0;  // 0 index or grey, 1 red, 2 green, 3 blue
   int bits = 8;
   std::size_t stride = 0;
@@ -33,9 +34,11 @@ struct PspChannel {
 
 // Reads the channel sub-block whose data lies in [start, end) of the reader (after the
 // block header) and decompresses it for a bitmap of width x height at the given bits per
-// sample. majorVersion 3 files have no chunk-size field in front of the channel info.
+// sample; a user mask channel (bitmap type 2), which covers the layer's saved mask rectangle
+// rather than its saved picture, for one of maskWidth x maskHeight. majorVersion 3 files
+// have no chunk-size field in front of the channel info.
 PspChannel ReadPspChannel(TByteReader& in, std::size_t start, std::size_t end,
                           std::size_t initialLength, int majorVersion, int compression, int width,
-                          int height, int bits);
+                          int height, int bits, int maskWidth = 0, int maskHeight = 0);
 
 }  // namespace sw

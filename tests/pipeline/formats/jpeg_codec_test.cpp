@@ -239,14 +239,71 @@ TEST(JpegCodec, DamagedFilesGiveLibraryErrors) {
       ReadJpegFile(&target, file);
       ADD_FAILURE() << "no error";
     } catch (const EIJLError& e) {
-      const std::string prefix = std::string("Error ") + c.stage + " image:\r" + file + "\rError: ";
+      const std::string prefix = std::string("Error ") + c.stage + " image:\r" + file + "\r";
       const std::string text = e.what();
       EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
+      EXPECT_NE(text.find("\rError: "), std::string::npos) << text;
       EXPECT_NE(text.find("\rIJL Error number: " + std::to_string(e.Code())), std::string::npos);
       EXPECT_NE(e.Code(), 0);
     }
     EXPECT_EQ(target, TBitmap32(3, 3, 0xFF123456));  // left as it was
   }
+}
+
+// The library's own text and number stay, and a line before them says in plain words what is
+// wrong with the file.
+TEST(JpegCodec, DamagedFilesSayWhatIsWrongInPlainWords) {
+  test::TempFolder folder;
+  Bytes good;
+  WriteJpegStream(test::TwoBandPicture(64, 64), good, 90);
+  Bytes notJpeg = test::Text("GIF89a and so on");
+  Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 3 / 4));
+  Bytes twelveBit = good;  // a frame of 12-bit samples, which this build does not decode
+  for (std::size_t i = 0; i + 4 < twelveBit.size(); ++i) {
+    if (twelveBit[i] == 0xFF && twelveBit[i + 1] == 0xC0) {
+      twelveBit[i + 4] = 12;
+      break;
+    }
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* plain;
+    const char* library;
+  };
+  const Case cases[] = {
+      {"empty", {}, "The file is empty.", "Empty input file"},
+      {"not a JPEG", notJpeg, "The file is not a JPEG picture", "Not a JPEG file"},
+      {"cut off", cut, "The file ends before the picture does", "Premature end of JPEG file"},
+      {"12-bit", twelveBit, "The picture is stored in a kind of JPEG that cannot be read here",
+       "Unsupported JPEG data precision 12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder.File("damaged.jpg");
+    test::WriteBytes(file, c.bytes);
+    TBitmap32 target;
+    try {
+      ReadJpegFile(&target, file);
+      ADD_FAILURE() << "no error";
+    } catch (const EIJLError& e) {
+      const std::string text = e.what();
+      const std::string named = file + "\r" + c.plain;
+      EXPECT_NE(text.find(named), std::string::npos) << text;
+      EXPECT_LT(text.find(named), text.find(std::string("\rError: ") + c.library)) << text;
+      EXPECT_NE(text.find("\rIJL Error number: " + std::to_string(e.Code())), std::string::npos);
+    }
+    // The same words through TJPEGImage.
+    TJPEGImage image;
+    const std::string text = ErrorText([&] {
+      image.LoadFromFile(file);
+      image.DecodeTo(target);
+    });
+    EXPECT_NE(text.find(file + "\r" + c.plain), std::string::npos) << text;
+  }
+  // Writing is no fault of a file: no such words there.
+  const std::string written = FormatIjlMessage("Saving", "x.jpg", "Output file write error", 40);
+  EXPECT_EQ(written, "Error Saving image:\rx.jpg\rError: Output file write error\rIJL Error number: 40");
 }
 
 TEST(JpegCodec, GreyFilesDecodeToGreyRgb) {
@@ -368,7 +425,9 @@ TEST(JpegCodec, TruncatedOrCorruptDataIsAnErrorNamingTheFile) {
         ADD_FAILURE() << "no error";
       } catch (const EIJLError& e) {
         const std::string text = e.what();
-        EXPECT_EQ(text.rfind("Error reading image:\r" + file + "\rError: ", 0), 0u) << text;
+        // What is wrong, in plain words, then the library's text.
+        EXPECT_EQ(text.rfind("Error reading image:\r" + file + "\rThe ", 0), 0u) << text;
+        EXPECT_NE(text.find("\rError: "), std::string::npos) << text;
         EXPECT_NE(e.Code(), 0);
       }
       EXPECT_EQ(target, TBitmap32(3, 3, 0xFF123456));

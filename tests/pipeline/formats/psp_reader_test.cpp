@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/error.h"
+#include "pipeline/formats/file_bytes.h"
 #include "pipeline/formats/png_reader.h"
 #include "../reader_test_support.h"
 
@@ -100,6 +101,11 @@ struct Layer {
   int blend = 0;            // blend mode
   bool extension = false;   // a layer extension sub-block before the bitmap chunk, as
                             // format version 10 writes it
+  // A user mask (a channel of bitmap type 2) covering userMaskWidth columns and
+  // userMask.size() rows from (userMaskX, userMaskY) of the canvas; empty for none.
+  std::vector<Bytes> userMask;
+  int userMaskX = 0, userMaskY = 0, userMaskWidth = 0;
+  bool maskDisabled = false, maskInverted = false;
 };
 
 Bytes LayerBlock(const Layer& l, int compression) {
@@ -112,21 +118,38 @@ Bytes LayerBlock(const Layer& l, int compression) {
     PutLE(info, v, 4);
   info.push_back(static_cast<std::uint8_t>(l.opacity));
   info.push_back(static_cast<std::uint8_t>(l.blend));
-  info.push_back(l.visible ? 1 : 0);
+  const int maskHeight = static_cast<int>(l.userMask.size());
+  info.push_back((l.visible ? 1 : 0) | (l.userMask.empty() ? 0 : 2));  // mask presence flag
+  if (!l.userMask.empty()) {
+    info.push_back(0);  // transparency protected
+    info.push_back(0);  // link group
+    // The mask rectangle on the canvas, the saved part of it, linked, disabled, inverted.
+    for (int v : {l.userMaskX, l.userMaskY, l.userMaskX + l.userMaskWidth, l.userMaskY + maskHeight,
+                  0, 0, l.userMaskWidth, maskHeight}) {
+      PutLE(info, v, 4);
+    }
+    info.push_back(1);
+    info.push_back(l.maskDisabled ? 1 : 0);
+    info.push_back(l.maskInverted ? 1 : 0);
+  }
   Bytes body;
   body.reserve(info.size() + 16);  // also keeps GCC 12 from a false overflow warning
   PutLE(body, info.size() + 4, 4);
   Append(body, info);
   if (l.extension) Append(body, Block(33, Bytes{8, 0, 0, 0, 1, 2, 3, 4}));
   PutLE(body, 8, 4);
-  PutLE(body, l.mask.empty() ? 1 : 2, 2);
-  PutLE(body, l.mask.empty() ? 3 : 4, 2);
+  const int masks = (l.mask.empty() ? 0 : 1) + (l.userMask.empty() ? 0 : 1);
+  PutLE(body, 1 + masks, 2);
+  PutLE(body, 3 + masks, 2);
   const std::uint8_t rgb[3] = {RedOf(l.colour), GreenOf(l.colour), BlueOf(l.colour)};
   for (int c = 0; c < 3; ++c) {
     Append(body, Channel(0, c + 1, l.width, std::vector<Bytes>(l.height, Bytes(l.width, rgb[c])),
                          compression));
   }
   if (!l.mask.empty()) Append(body, Channel(1, 0, l.width, l.mask, compression));
+  if (!l.userMask.empty()) {
+    Append(body, Channel(2, 0, l.userMaskWidth, l.userMask, compression));
+  }
   return Block(4, body);
 }
 
@@ -265,6 +288,75 @@ TEST(PspReader, Version10LayersWithExtensionSubBlocksMerge) {
     EXPECT_TRUE(SamePixels(Load(file), Picture({{b, t, b}, {b, BlendOver(0x80C89664u, b), t}}),
                            1));
   }
+}
+
+// A layer's user mask hides the layer where it is 0 and shows it where it is 255, placed by
+// its own rectangle on the canvas; outside the saved mask the layer is hidden. Disabled, the
+// mask does nothing; "invert on blend" turns it around.
+TEST(PspReader, LayerUserMasksHideWhatTheyMaskOut) {
+  const TColor32 b = Color32(0, 0, 255), r = Color32(255, 0, 0);
+  const TColor32 half = BlendOver(0x80FF0000u, b);
+  struct Case {
+    const char* name;
+    bool disabled, inverted;
+    std::vector<TColor32> row;
+  };
+  // The red layer covers all 4 pixels; its mask covers pixels 1 and 2 only: 0, 128.
+  const Case cases[] = {
+      {"mask", false, false, {b, b, half, b}},
+      {"inverted", false, true, {r, r, BlendOver(0x7FFF0000u, b), r}},
+      {"disabled", true, false, {r, r, r, r}},
+  };
+  for (int major : {6, 10}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", format version " + std::to_string(major));
+      Bytes file = Header(4, 1, 1, 24, major);
+      Layer background{0, 0, 4, 1};
+      background.colour = b;
+      Layer masked{0, 0, 4, 1};
+      masked.colour = r;
+      masked.userMask = {Bytes{0, 128}};
+      masked.userMaskX = 1;
+      masked.userMaskWidth = 2;
+      masked.maskDisabled = c.disabled;
+      masked.maskInverted = c.inverted;
+      Bytes layers = LayerBlock(background, 1);
+      Append(layers, LayerBlock(masked, 1));
+      Append(file, Block(3, layers));
+      EXPECT_TRUE(SamePixels(Load(file), Picture({c.row}), 1));
+    }
+  }
+}
+
+// Paint Shop Pro 8 puts a mask in a mask layer, grouped with the layer it masks: it hides
+// what lies below it in the group. The sample's layers, merged, must give the composite
+// picture Paint Shop Pro saved beside them (a hexagon cut out of a red layer).
+TEST(PspReader, MaskLayersHideWhatLiesBelowThemInTheirGroup) {
+  Bytes file;
+  ASSERT_TRUE(ReadFileBytes(kDir + "hex_03.pspimage", file));
+  TBitmap32 composite, merged;
+  ReadPspMemory(file.data(), file.size(), "hex_03.pspimage", composite);
+  // The same file with its composite image bank renamed to a block nobody reads: the reader
+  // then merges the layers.
+  Bytes layersOnly = file;
+  std::size_t at = 36;
+  bool renamed = false;
+  while (at + 10 <= layersOnly.size() && std::memcmp(&layersOnly[at], "~BK", 4) == 0) {
+    const std::size_t length = layersOnly[at + 6] | layersOnly[at + 7] << 8 |
+                               layersOnly[at + 8] << 16 |
+                               static_cast<std::size_t>(layersOnly[at + 9]) << 24;
+    if (layersOnly[at + 4] == 16 && layersOnly[at + 5] == 0) {
+      layersOnly[at + 4] = 0x77;
+      renamed = true;
+    }
+    at += 10 + length;
+  }
+  ASSERT_TRUE(renamed);
+  ReadPspMemory(layersOnly.data(), layersOnly.size(), "hex_03.pspimage", merged);
+  EXPECT_TRUE(SamePixels(merged, composite, 1));
+  // Outside the hexagon the red layer is masked out: the blue background shows.
+  EXPECT_EQ(merged.Pixel(2, 2), composite.Pixel(2, 2));
+  EXPECT_NE(RedOf(merged.Pixel(2, 2)), 255);
 }
 
 TEST(PspReader, BlendModesApplyWhenLayersAreMerged) {
