@@ -114,7 +114,10 @@ void TForm1::MakeRoomForResults() {
 TRunTexts TForm1::RunTexts() const {
   QStringList lines;
   for (int i = 0; i < lbRunTexts->count(); ++i) lines << lbRunTexts->item(i)->text();
-  return TRunTexts::FromLines(lines);
+  TRunTexts texts = TRunTexts::FromLines(lines);
+  texts.locale = locale();
+  texts.plural = frmRessource_->Texts.plural;
+  return texts;
 }
 
 }  // namespace sw

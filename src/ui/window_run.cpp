@@ -133,7 +133,7 @@ void TWindowRun::FileLoaded(int index, int width, int height, std::int64_t sourc
     QTreeWidgetItem* item = form_.lvFiles->topLevelItem(index);
     if (item == nullptr) return;
     item->setText(1, QString("%1 x %2").arg(width).arg(height));
-    item->setText(2, FormatKB(sourceBytes));
+    item->setText(2, FormatKB(sourceBytes, texts_.locale));
   });
 }
 
