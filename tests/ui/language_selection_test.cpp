@@ -446,8 +446,10 @@ QStringList CutOff(QWidget* window) {
   return cut;
 }
 
-// At the default size every caption of the main window and the option windows shows whole.
+// At the default size every caption of the main window and the option windows shows whole,
+// whichever language the window started in.
 TEST_F(LanguageSelection, NoCaptionIsCutOffInAnyLanguage) {
+  const test::DesktopLocale desktop("en_US.UTF-8");  // the narrowest captions first
   TForm1& f = Start();
   for (const char* language : kLanguages) {
     SCOPED_TRACE(language);
