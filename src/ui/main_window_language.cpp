@@ -194,7 +194,12 @@ void TForm1::SelectLanguage(const QString& language) {
   const LanguageInfo info = ReadLanguageInfo(language, lines);
   lngSync->ImportLanguage(language, lines);
   UseLanguageConventions(info, lines);
-  lngSync->SetLanguage(language);
+  try {
+    lngSync->SetLanguage(language);
+  } catch (const Error& e) {
+    // A value that does not convert stops the pass there; the message names the file.
+    throw Error("Language file \"" + FileNameBytes(fileName) + "\": " + e.what());
+  }
   // The result labels anew: the language's numbers and unit (a message text, which the
   // resource window takes after this window's texts).
   if (resultLabels_.shown) {

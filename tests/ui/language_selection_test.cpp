@@ -216,6 +216,18 @@ TEST_F(LanguageSelection, DamagedFileNeverEmptiesALabel) {
   EXPECT_EQ(f.FrameOpt()->pbClose->text(), "Close");
 }
 
+// A value that does not convert is an error naming the file; no caption is left empty.
+TEST_F(LanguageSelection, ValueThatDoesNotConvertNamesTheFile) {
+  folder.Write("Language/odd.lng",
+               "[Form1.lng]\r\ncbResize.Caption = 'Odd'\r\ncbExif.Visible = maybe\r\n");
+  TForm1& f = Start();
+  EXPECT_FALSE(RunGuarded([&f] { f.SelectLanguage("odd"); }));
+  ASSERT_EQ(errors.size(), 1) << errors.join("\n").toStdString();
+  EXPECT_TRUE(errors[0].contains(Path("Language/odd.lng"))) << errors[0].toStdString();
+  EXPECT_EQ(f.cbResize->text(), "Odd");
+  EXPECT_FALSE(f.cbExif->text().isEmpty());
+}
+
 TEST_F(LanguageSelection, MissingLanguageFileStopsTheShowHandler) {
   folder.Write("Shrinkwell.ini", "[Main]\nLanguage=german\n");  // a stored language always wins
   std::filesystem::remove(folder.File("Language/german.lng"));
