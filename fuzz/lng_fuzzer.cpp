@@ -16,6 +16,7 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
+#include "run/language_catalog.h"
 #include "run/language_file.h"
 #include "app/multilanguage.h"
 #include "app/multilanguage_utils.h"
@@ -97,6 +98,13 @@ void Exercise(QWidget* form, const QStringList& lines) {
     (void)lng->GetText(sw::ParseAssignment(lng->CurrentLines()[0]).name);
   QStringList exported;
   sync->ExportLanguage("fuzz", exported);
+  (void)sync->MissingTexts("fuzz");
+  // What the file says about itself: its plural rule applied to its texts, its tr texts.
+  const sw::LanguageInfo info = sw::ReadLanguageInfo("fuzz", lines);
+  for (const QString& line : lines) {
+    for (const int n : {0, 1, 2, 5, 22, 112}) (void)sw::PluralText(line, n, info.plural);
+  }
+  (void)sw::TrTexts(lines);
 }
 
 }  // namespace

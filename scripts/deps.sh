@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-translations-l10n
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
   libwebp-dev libheif-dev libgif-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

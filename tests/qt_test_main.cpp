@@ -23,6 +23,13 @@ int main(int argc, char** argv) {
                              R"( "dpr": 1}]})";
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   }
+  // A first start takes the desktop's language. The suites run as on a German desktop (the
+  // language of the program's first starts when they were written), whatever the machine's:
+  // its messages German, its numbers as the machine has them (LANG, LC_NUMERIC). Tests of
+  // other desktops set the variables themselves (tests/desktop_locale.h).
+  unsetenv("LC_ALL");
+  unsetenv("LANGUAGE");
+  setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
   int status = 0;
   {
     QApplication app(argc, argv);

@@ -39,7 +39,9 @@ namespace {
 void Save(QWidget& window, const QString& folder, const QString& name) {
   const bool wasVisible = window.isVisible();
   window.show();
-  QCoreApplication::processEvents();
+  // Layouts settle over a few rounds of events (a caption that grew widens its panel, which
+  // the splitter then makes room for).
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   const QString path = QDir(folder).filePath(name);
   if (!window.grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
   if (!wasVisible) window.hide();
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
     form.resize(1000, 640);
     form.show();
     QCoreApplication::processEvents();
-    // The first start: an empty list that says how to add pictures.
+    // The first start: an empty list that says how to add pictures (on a German desktop).
+    form.SelectLanguage("german");
     Save(form, folder, "first_start_de.png");
     form.SelectLanguage("english");
     Save(form, folder, "first_start_en.png");
@@ -126,6 +129,25 @@ int main(int argc, char** argv) {
     form.cbText->setChecked(false);
     form.WaitForPreview();
     Save(form, folder, "main_window_en.png");
+    // The main window at its default size in every language it ships with.
+    {
+      const std::pair<const char*, const char*> languages[] = {
+          {"english", "en"}, {"german", "de"}, {"french", "fr"}, {"spanish", "es"},
+          {"italian", "it"}, {"dutch", "nl"}, {"polish", "pl"}, {"portuguese_brazil", "pt_BR"}};
+      const QSize size = form.size();
+      const QList<int> sizes = form.findChild<QSplitter*>()->sizes();
+      form.resize(845, 634);
+      form.findChild<QSplitter*>()->setSizes({330, 515});
+      for (const auto& [language, code] : languages) {
+        form.SelectLanguage(language);
+        form.PreviewSelected();
+        form.WaitForPreview();  // the size and quality in the language's numbers
+        Save(form, folder, QString("language_%1.png").arg(code));
+      }
+      form.SelectLanguage("english");
+      form.resize(size);
+      form.findChild<QSplitter*>()->setSizes(sizes);
+    }
     // The output format and the metadata choice: the preview in WebP without location and
     // serial numbers, in both languages; then back to JPEG with all metadata.
     form.cmbFormat->setCurrentText("WebP");

@@ -51,7 +51,14 @@ void TMultilanguage::SetLanguage(const QString& language) {
 }
 
 void TMultilanguage::Translate() {
-  ExtractLanguageLines(script_, Language(), currentLines_);
+  const QString language = Language();
+  ExtractLanguageLines(script_, language, currentLines_);
+  // Every text a language lacks stays English, one by one.
+  if (!language.isEmpty() && LowerAscii(language) != QLatin1String(kEnglishLanguage)) {
+    QStringList english;
+    ExtractLanguageLines(script_, QLatin1String(kEnglishLanguage), english);
+    currentLines_ = MergeWithEnglish(english, currentLines_);
+  }
   ApplyLines(parent(), currentLines_);
   emit translated(this);
 }
@@ -97,6 +104,23 @@ void TMultilanguageSync::ImportLanguage(const QString& language, const QStringLi
     lng->AppendScript(QStringList{QString(), u'[' + language + u']'} +
                       entries.value(LowerAscii(section)));
   }
+}
+
+QStringList TMultilanguageSync::MissingTexts(const QString& language) const {
+  QStringList missing;
+  if (language.isEmpty() || LowerAscii(language) == QLatin1String(kEnglishLanguage)) return missing;
+  Walk(nullptr, QString(), [&](QObject* component, const QString& prefix) {
+    if (auto* lng = qobject_cast<TMultilanguage*>(component)) {
+      QStringList english;
+      QStringList translated;
+      ExtractLanguageLines(lng->Script(), QLatin1String(kEnglishLanguage), english);
+      ExtractLanguageLines(lng->Script(), language, translated);
+      const QString section = prefix + lng->objectName();
+      for (const QString& name : MissingNames(english, translated)) missing << section + u' ' + name;
+    }
+    return true;
+  });
+  return missing;
 }
 
 void TMultilanguageSync::ExportLanguage(const QString& language, QStringList& output) const {

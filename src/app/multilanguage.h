@@ -31,7 +31,8 @@ class TMultilanguage : public QObject {
   // translates this window alone.
   void SetLanguage(const QString& language);
 
-  // Applies the current language's entries to the window, then emits translated. A value that
+  // Applies the current language's entries to the window, then emits translated; an entry
+  // the language lacks, or leaves empty, is taken from "[english]" (MergeWithEnglish). A value that
   // does not convert throws sw::Error; the rest of the pass is then skipped, translated too.
   void Translate();
   // The value of the first current entry of exactly that name; empty when there is none.
@@ -65,6 +66,9 @@ class TMultilanguageSync : public QObject {
   // names, under the header "[language]"; sections for components that do not exist are
   // skipped. Does not translate.
   void ImportLanguage(const QString& language, const QStringList& fileLines);
+  // The texts of the built-in English that the language lacks, in every translation component
+  // there is now: "<section> <name>" each ("Form1.lng cbResize.Caption"). None for English.
+  QStringList MissingTexts(const QString& language) const;
   // One section per translation component, in the language-file form, into output.
   void ExportLanguage(const QString& language, QStringList& output) const;
 

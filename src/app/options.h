@@ -10,8 +10,10 @@ class TOptions {
  public:
   QString Language;  // also the base name of the language file; empty until Load
 
-  // Language := "Language" of section "Main" of the settings file, default "german".
-  void Load(const std::string& settingsFile);
+  // Language := "Language" of section "Main" of the settings file; without one (a first
+  // start), the language file in languageFolder that matches the desktop's language, else
+  // "english" (InitialLanguage).
+  void Load(const std::string& settingsFile, const QString& languageFolder);
   // Writes Language into the settings file.
   void Save(const std::string& settingsFile) const;
 };

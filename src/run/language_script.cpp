@@ -1,5 +1,7 @@
 #include "run/language_script.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <cstdint>
 
@@ -152,7 +154,109 @@ QString HeaderName(const QString& trimmed) {
   return close < 0 ? QString() : trimmed.mid(1, close - 1);
 }
 
+// One entry of a translation merged with English, and whether the translation lacked it
+// (whole or in part).
+struct Merged {
+  QString line;
+  bool missing = false;
+};
+
+bool IsList(const QString& name) {
+  return LowerAscii(name).endsWith(QLatin1String(".items")) || LowerAscii(name) == u"items";
+}
+
+bool Usable(const QString& value, const QString& english) {
+  return !value.trimmed().isEmpty() && TextPlaceholders(value) == TextPlaceholders(english);
+}
+
+Merged MergeEntry(const QString& englishLine, const TAssignment& english,
+                  const QString* translatedLine, const TAssignment* translated) {
+  if (translated == nullptr) return {englishLine, true};
+  if (!IsList(english.name)) {
+    if (Usable(translated->value, english.value)) return {*translatedLine, false};
+    return {englishLine, true};
+  }
+  const QStringList englishItems = SplitTextLines(english.value);
+  QStringList items = SplitTextLines(translated->value);
+  bool missing = false;
+  for (qsizetype i = 0; i < englishItems.size(); ++i) {
+    if (i >= items.size()) {
+      items << englishItems[i];
+      missing = true;
+    } else if (!Usable(items[i], englishItems[i])) {
+      items[i] = englishItems[i];
+      missing = true;
+    }
+  }
+  if (!missing) return {*translatedLine, false};
+  return {translated->name + QLatin1String(" = '") + items.join(QLatin1String("\\n")) +
+              QLatin1String("\\n'"),
+          true};
+}
+
+// Both MergeWithEnglish and MissingNames.
+QList<Merged> Merge(const QStringList& english, const QStringList& translated,
+                    QStringList* extra) {
+  QList<TAssignment> parsed;
+  QHash<QString, qsizetype> last;  // lowered name -> index of its last entry
+  for (qsizetype i = 0; i < translated.size(); ++i) {
+    parsed << ParseAssignment(translated[i]);
+    last[LowerAscii(parsed.last().name)] = i;
+  }
+  QList<Merged> merged;
+  QSet<QString> englishNames;
+  for (const QString& line : english) {
+    const TAssignment entry = ParseAssignment(line);
+    const QString key = LowerAscii(entry.name);
+    if (englishNames.contains(key)) continue;  // the first English entry of a name counts
+    englishNames.insert(key);
+    const auto found = last.constFind(key);
+    if (found == last.cend()) {
+      merged << MergeEntry(line, entry, nullptr, nullptr);
+    } else {
+      merged << MergeEntry(line, entry, &translated[*found], &parsed[*found]);
+    }
+  }
+  if (extra != nullptr) {
+    for (qsizetype i = 0; i < translated.size(); ++i) {
+      if (!englishNames.contains(LowerAscii(parsed[i].name))) *extra << translated[i];
+    }
+  }
+  return merged;
+}
+
 }  // namespace
+
+QStringList TextPlaceholders(const QString& text) {
+  static const QRegularExpression marker(QStringLiteral("%[1-9]%?"));
+  QStringList found;
+  for (auto it = marker.globalMatch(text); it.hasNext();) found << it.next().captured();
+  found.sort();
+  found.removeDuplicates();
+  return found;
+}
+
+QStringList MergeWithEnglish(const QStringList& english, const QStringList& translated) {
+  QStringList extra;
+  QStringList lines;
+  for (const Merged& entry : Merge(english, translated, &extra)) lines << entry.line;
+  return lines + extra;
+}
+
+QStringList MissingNames(const QStringList& english, const QStringList& translated) {
+  QStringList names;
+  const QList<Merged> merged = Merge(english, translated, nullptr);
+  QSet<QString> seen;
+  qsizetype i = 0;
+  for (const QString& line : english) {
+    const TAssignment entry = ParseAssignment(line);
+    const QString key = LowerAscii(entry.name);
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    if (merged[i++].missing) names << entry.name;
+  }
+  return names;
+}
 
 QString TrimControl(const QString& text) {
   qsizetype begin = 0;

@@ -7,6 +7,10 @@
 
 namespace sw {
 
+// The language of the built-in texts (and the base name of its file), which every other
+// language falls back on text by text.
+inline constexpr char kEnglishLanguage[] = "english";
+
 // The line format shared by the windows' built-in translation scripts and the language files:
 // "[section]" headers, ";" comments, and "name = value" entries.
 
@@ -41,6 +45,22 @@ std::optional<int> ParseOrdinal(const QString& text);
 std::optional<int> CursorIdent(const QString& text);
 std::optional<int> ColorIdent(const QString& text);
 std::optional<int> CharsetIdent(const QString& text);
+
+// The entry lines of a translation with English in the place of every text it lacks: each
+// English entry in order, as the translation gives it when it has a usable value under that
+// name (compared without case; the last one counts), else as English; then the translation's
+// entries that English does not name, in their order. A value is usable when it is not empty
+// and holds the same placeholders ("%1", "%2", "%1%") as the English one; a list ("...Items",
+// one line per item) takes the English line for each line it lacks or leaves unusable.
+QStringList MergeWithEnglish(const QStringList& english, const QStringList& translated);
+
+// The names of the English entries that a translation lacks (by the rules of
+// MergeWithEnglish), in English order.
+QStringList MissingNames(const QStringList& english, const QStringList& translated);
+
+// The placeholders of a text, sorted, each once: "%1", "%2", and "%1%" where a text marks its
+// number that way.
+QStringList TextPlaceholders(const QString& text);
 
 // Text split into lines at CR LF, lone CR and lone LF; a closing line break adds no empty line.
 QStringList SplitTextLines(const QString& text);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "run/language_catalog.h"
 #include "run/language_file.h"
 #include "run/language_script.h"
 #include "run/program_folder.h"
@@ -10,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/file_name.h"
+#include "base/ini_file.h"
 
 namespace sw {
 
@@ -37,13 +39,31 @@ QStringList MessageTexts::Script() const {
   return script;
 }
 
+namespace {
+
+constexpr char kMessageSection[] = "Form1.frmRessource.lng";
+
+}  // namespace
+
 void MessageTexts::Take(const QStringList& languageLines) {
   QStringList entries;
-  ExtractLanguageLines(languageLines, "Form1.frmRessource.lng", entries);
+  ExtractLanguageLines(languageLines, kMessageSection, entries);
+  const MessageTexts english;
   for (const QString& line : entries) {
     const TAssignment entry = ParseAssignment(line);
-    if (QString* text = ByKey(entry.name)) *text = entry.value;
+    QString* text = ByKey(entry.name);
+    if (text == nullptr || entry.value.trimmed().isEmpty()) continue;
+    if (TextPlaceholders(entry.value) != TextPlaceholders(*english.ByKey(entry.name))) continue;
+    *text = entry.value;
   }
+  plural = ReadLanguageInfo(QString(), languageLines).plural;
+}
+
+QStringList MessageTexts::Missing(const QStringList& languageLines) {
+  QStringList entries;
+  ExtractLanguageLines(languageLines, kMessageSection, entries);
+  const QStringList english = MessageTexts().Script().mid(1);  // without "[english]"
+  return MissingNames(english, entries);
 }
 
 RunContext StartContext(const std::vector<std::string>& params, std::vector<std::string>* notes) {
@@ -60,13 +80,27 @@ RunContext StartContext(const std::vector<std::string>& params, std::vector<std:
 }
 
 QStringList ReadLanguage(const RunContext& context, const QString& name, QString& warning) {
+  const QString fileName = FileNameFromBytes(context.languageFolder) + name + ".lng";
+  QStringList lines;
   try {
-    return ReadLanguageFile(FileNameFromBytes(context.languageFolder) + name + ".lng");
+    lines = ReadLanguageFile(fileName);
   } catch (const Error& e) {
     warning = FileNameFromBytes(e.what());
     warning.replace("\r\n", " ").replace('\r', ' ');
     return {};
   }
+  if (LowerAscii(name) != QLatin1String(kEnglishLanguage)) {
+    const QStringList missing = MessageTexts::Missing(lines);
+    if (!missing.isEmpty()) {
+      warning = "Language file \"" + fileName + "\" lacks " + missing.join(", ");
+    }
+  }
+  return lines;
+}
+
+QString SettingsLanguage(const TIniFile& ini, const std::string& languageFolder) {
+  const QString stored = QString::fromStdString(ini.ReadString("Main", "Language", ""));
+  return InitialLanguage(stored, FileNameFromBytes(languageFolder));
 }
 
 }  // namespace sw

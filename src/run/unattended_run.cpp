@@ -200,7 +200,7 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
 
   // The texts are needed only to ask; a language file that cannot be read costs a warning.
   QString warning;
-  const QString language = QString::fromStdString(ini.ReadString("Main", "Language", "german"));
+  const QString language = SettingsLanguage(ini, context.languageFolder);
   context.texts.Take(ReadLanguage(context, language, warning));
   if (!warning.isEmpty()) {
     PrintLine(err, "Warning: " + warning + "; the built-in English texts are used");

@@ -35,7 +35,7 @@
 namespace sw {
 namespace {
 
-// "Options" and "..." stay as designed in every language: the script does not name them.
+// "..." stays as designed in every language: the script does not name it.
 const QStringList kEnglishScript = {
     "[english]",
     "labDest.Caption = 'Destination'",
@@ -54,6 +54,25 @@ const QStringList kEnglishScript = {
     "cbKeepFolders.Caption = 'Keep sub-folders'",
     "labIfExists.Caption = 'If the file exists:'",
     "cmbIfExists.Items = 'ask\\nreplace\\nskip\\nadd a number: name (2)\\n'",
+    "Label1.Caption = 'Options'",
+    // Tooltips: what each option does, in one sentence.
+    "rbDirSource.Hint = 'Write each converted picture into the folder of its source.'",
+    "rbDirFixed.Hint = 'Write all converted pictures into the folder given here.'",
+    "dfDestDir.Hint = 'The folder the converted pictures are written to.'",
+    "pbDestDir.Hint = 'Choose the destination folder.'",
+    "cbKeepFolders.Hint = 'Recreate the sub-folders of an added folder below the destination "
+    "folder.'",
+    "rbNamePrefix.Hint = 'Name each file after its source, with a text before and after the "
+    "name.'",
+    "dfPrefix.Hint = 'The text placed before the original name.'",
+    "dfSuffix.Hint = 'The text placed after the original name.'",
+    "rbNameCounter.Hint = 'Name the files with a running number instead of their original "
+    "names.'",
+    "dfNewName.Hint = 'The new name; each # stands for one digit of the number.'",
+    "dfCountStart.Hint = 'The number the first file gets.'",
+    "cbUseOrigFiledate.Hint = 'Give each converted file the date of its source.'",
+    "cmbIfExists.Hint = 'What happens when a file of that name already exists.'",
+    "pbStart.Hint = 'Start converting with these settings.'",
 };
 
 // The choices of "If the file exists:", in the list's order.

@@ -50,6 +50,32 @@ const QStringList kEnglishScript = {
     "rbPercent.Caption = 'in Percent (%)'",
     "pbUpdatePreview.Caption = 'Update Preview'",
     "pbClose.Caption = 'Close'",
+    // Tooltips: what each option does, in one sentence.
+    "cbFrameInside.Hint = 'Draw the frame over the edges of the picture instead of around it, "
+    "so that its size stays the same.'",
+    "cbBlur.Hint = 'Show a blurred copy of the picture under the big frame.'",
+    "gaugeBlurRadius.Hint = 'How strongly the picture under the big frame is blurred.'",
+    "cbBigFrame.Hint = 'Draw the big frame, a band along the edges of the picture.'",
+    "gaugeTransBig.Hint = 'How opaque the big frame is; the further left, the more the picture "
+    "shows through.'",
+    "imgBigColor.Hint = 'Click to choose the color of the big frame.'",
+    "dfTopBig.Hint = 'The width of the big frame at the top.'",
+    "dfLeftBig.Hint = 'The width of the big frame on the left.'",
+    "dfRightBig.Hint = 'The width of the big frame on the right.'",
+    "dfBottomBig.Hint = 'The width of the big frame at the bottom.'",
+    "cbSmallFrame.Hint = 'Draw a thin line inside the big frame.'",
+    "GaugeTransSmall.Hint = 'How opaque the small frame is; the further left, the more the "
+    "picture shows through.'",
+    "imgSmallColor.Hint = 'Click to choose the color of the small frame.'",
+    "dfDistSmall.Hint = 'How far the small frame lies from the edge of the picture.'",
+    "dfTopSmall.Hint = 'The line width of the small frame at the top.'",
+    "dfLeftSmall.Hint = 'The line width of the small frame on the left.'",
+    "dfRightSmall.Hint = 'The line width of the small frame on the right.'",
+    "dfBottomSmall.Hint = 'The line width of the small frame at the bottom.'",
+    "rbPixel.Hint = 'Widths and distance are given in pixels.'",
+    "rbPercent.Hint = 'Widths and distance are given in percent of the longer side of the "
+    "picture.'",
+    "pbUpdatePreview.Hint = 'Draw the preview again with these settings.'",
 };
 
 template <class Widget>

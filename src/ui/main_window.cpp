@@ -42,6 +42,7 @@
 #include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/options.h"
+#include "app/qt_translation.h"
 #include "app/ressource.h"
 #include "batch/destination.h"
 #include "batch/run_plan.h"
@@ -144,11 +145,15 @@ TForm1::~TForm1() {
   delete frmTextOpt_;
   delete frmMsgBox_;
   delete frmRessource_;
+  InstallTranslations(QString(), {});  // the texts of Qt and of tr() in English again
 }
 
 void TForm1::FormCreate() {
   frmRessource_->CheckSettingsReadable();
-  RunGuarded([this] { Options.Load(FileNameBytes(frmRessource_->GetSettingsFileName())); });
+  RunGuarded([this] {
+    Options.Load(FileNameBytes(frmRessource_->GetSettingsFileName()),
+                 frmRessource_->GetLanguageFolder());
+  });
   // The option windows follow the resource window; their order is that of the language files.
   frmFrameOpt_ = new TfrmFrameOpt(frameWidths_, *frmRessource_, this);
   frmFrameOpt_->SetPreviewView(imgv1);
@@ -737,7 +742,7 @@ void TForm1::PreviewSelected() {
 void TForm1::tbSharpenChange() {
   Timer1->stop();
   const double amount = tbSharpen->value() / 100.0;
-  labSharpenVal->setText(QLocale().toString(amount, 'f', 2));
+  labSharpenVal->setText(locale().toString(amount, 'f', 2));
   dfSharpen->SetValue(amount);
   dfSharpen->hide();
   Timer1->start();
@@ -747,7 +752,7 @@ void TForm1::labSharpenValClick() {
   // The field lies over the value, kept inside the options panel (the splitter would cut it
   // off) and wide enough for the largest value.
   QWidget* panel = dfSharpen->parentWidget();
-  const int width = std::max(57, dfSharpen->fontMetrics().horizontalAdvance(QLocale().toString(3.0, 'f', 2)) +
+  const int width = std::max(57, dfSharpen->fontMetrics().horizontalAdvance(locale().toString(3.0, 'f', 2)) +
                                      dfSharpen->width() - dfSharpen->contentsRect().width() + 12);
   dfSharpen->setFixedWidth(std::min(width, panel->width()));
   QPoint at = labSharpenVal->mapTo(panel, QPoint(0, -4));

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -40,6 +41,7 @@ class TMultilanguageSync;
 class TRunProgress;
 class TPreviewRunner;
 class TWindowRun;
+struct LanguageInfo;
 struct TPreviewOutcome;
 struct TRunTexts;
 class TfrmFrameOpt;
@@ -138,11 +140,17 @@ class TForm1 : public QMainWindow, private TRunView {
   void ShowResultLabels(std::int64_t bytes, int quality, bool fits = true, bool downscaled = false,
                         int width = 0, int height = 0, bool kept = false);
 
-  // Languages.
+  // Languages. The menu lists every language file by the language's own name, the one in
+  // force checked.
   void FillLanguageMenu();
   void ReloadLanguage();
+  // Reads the language file (English may lack it), imports it, installs its conventions
+  // (Qt's translations and the tr() texts, the numbers' locale, the plural rule) and translates
+  // every window; the first time a file lacks texts, one warning names it.
   void SelectLanguage(const QString& language);  // miLngSelected with the item's text
   void ExportEnglish();                          // Button1Click
+  // The source texts of the program's tr() calls, as the English file lists them.
+  static QStringList TrSourceTexts();
 
   // The batch run: converts every listed file into the destination the options give, on a
   // thread of its own; returns at once. The window shows the run as it goes and its final
@@ -260,6 +268,20 @@ class TForm1 : public QMainWindow, private TRunView {
   // The scale at which the picture fills the view (at most 1), and that scale shown.
   void FitPreview();
   void lngTranslate();
+  void UseLanguageConventions(const LanguageInfo& info, const QStringList& lines);
+  void WarnOfMissingTexts(const QString& fileName, const LanguageInfo& info);
+  QSet<QString> warnedLanguageFiles_;  // language files a warning named
+  // The result labels as last shown, to show them anew in another language.
+  struct TResultLabels {
+    bool shown = false;
+    std::int64_t bytes = 0;
+    int quality = 0;
+    bool fits = true;
+    bool downscaled = false;
+    int width = 0;
+    int height = 0;
+    bool kept = false;
+  } resultLabels_;
   void acAddFilesExecute();
   void acAddFolderExecute();
   void acAboutExecute();

@@ -78,7 +78,7 @@ void TForm1::RunFileLoaded(int index, int width, int height, std::int64_t source
   QTreeWidgetItem* item = lvFiles->topLevelItem(index);
   if (item == nullptr) return;
   item->setText(1, QString("%1 x %2").arg(width).arg(height));
-  item->setText(2, FormatKB(sourceBytes));
+  item->setText(2, FormatKB(sourceBytes, run_->Texts().locale));
 }
 
 void TForm1::RunFileDone(const BatchFileResult& result, int done) {
@@ -188,7 +188,10 @@ void TForm1::MakeRoomForResults() {
 TRunTexts TForm1::RunTexts() const {
   QStringList lines;
   for (int i = 0; i < lbRunTexts->count(); ++i) lines << lbRunTexts->item(i)->text();
-  return TRunTexts::FromLines(lines);
+  TRunTexts texts = TRunTexts::FromLines(lines);
+  texts.locale = locale();
+  texts.plural = frmRessource_->Texts.plural;
+  return texts;
 }
 
 }  // namespace sw

@@ -98,7 +98,7 @@ void TForm1::ShowPreview(TPreviewOutcome& outcome) {
     QTreeWidgetItem* item = lvFiles->topLevelItem(i);
     if (item->text(0) != outcome.fileName) continue;
     item->setText(1, QString("%1 x %2").arg(result.sourceWidth).arg(result.sourceHeight));
-    item->setText(2, FormatKB(FileSizeOf(FileNameBytes(outcome.fileName))));
+    item->setText(2, FormatKB(FileSizeOf(FileNameBytes(outcome.fileName)), locale()));
   }
   // The view shows the file a run writes, decorations painted in. An open decoration window
   // lays its decorations over it as layers too, which follow its controls at once; they take
@@ -129,7 +129,8 @@ void TForm1::ShowPreview(TPreviewOutcome& outcome) {
 
 void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool downscaled,
                               int width, int height, bool kept) {
-  QString size = SizeLabelText(bytes, frmRessource_->Texts.kb);
+  resultLabels_ = {true, bytes, quality, fits, downscaled, width, height, kept};
+  QString size = SizeLabelText(bytes, frmRessource_->Texts.kb, locale());
   if (downscaled) size += QString(" (%1 x %2)").arg(width).arg(height);
   labNewSize->setText(size);
   labJpgQual->setText(kept ? RunTexts().kept : QualityLabelText(quality));

@@ -1,5 +1,7 @@
 #include "ui/picture_filter.h"
 
+#include <QCoreApplication>
+
 #include "pipeline/formats/format_table.h"
 
 namespace sw {
@@ -15,7 +17,7 @@ QStringList PictureFileFilters() {
     all << own;
     filters << QString::fromUtf8(format.name) + " (" + own.join(' ') + ")";
   }
-  filters.prepend("All pictures (" + all.join(' ') + ")");
+  filters.prepend(QCoreApplication::translate("sw", "All pictures") + " (" + all.join(' ') + ")");
   return filters;
 }
 

@@ -106,7 +106,7 @@ QString ResultText(const BatchFileResult& result, const TRunTexts& texts, const 
   switch (result.status) {
     case Status::Converted:
     case Status::Planned: {  // a dry run converted it as a run would
-      QString text = SizeLabelText(result.bytes, kbUnit) + ", " +
+      QString text = SizeLabelText(result.bytes, kbUnit, texts.locale) + ", " +
                      (result.kept ? texts.kept : QualityLabelText(result.quality));
       if (result.width > 0) text += QString(", %1 x %2").arg(result.width).arg(result.height);
       if (!result.fits) text += " (" + texts.overLimit + ")";
@@ -133,7 +133,7 @@ QString FailedList(const QList<BatchFileResult>& results, const TRunTexts& texts
     // written); one that does not is given the source.
     lines << (r.reason.startsWith('"') ? r.reason : QString("\"%1\": %2").arg(r.source, r.reason));
   }
-  if (more > 0) lines << QString(texts.more).arg(more);
+  if (more > 0) lines << PluralText(texts.more, more, texts.plural).arg(more);
   return lines.join("\r\n");
 }
 

@@ -2,11 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
 
+#include "run/plural.h"
 #include "batch/batch_run.h"
 
 class QLabel;
@@ -16,7 +18,8 @@ class QPushButton;
 namespace sw {
 
 // The texts a run shows beyond the message texts, in the order of the main window's hidden
-// list lbRunTexts, which language files translate ("Items").
+// list lbRunTexts, which language files translate ("Items"), with the conventions of their
+// language: the numbers' locale and the plural rule of the texts with a count ("...|...").
 struct TRunTexts {
   QString resultColumn = "Result";
   QString count = "%1 of %2";
@@ -26,15 +29,17 @@ struct TRunTexts {
   QString skipped = "skipped";
   QString failed = "failed";
   QString overLimit = "over the limit";
-  QString more = "and %1 more";
+  QString more = "and %1 more";  // plural forms allowed
   QString kept = "kept";  // a file that fitted, written as it was
-  // The final message's counts beside "converted", and its buttons.
-  QString summaryOverLimit = "%1 over the limit";
-  QString summarySkipped = "%1 skipped";
-  QString summaryFailed = "%1 failed";
+  // The final message's counts beside "converted" (plural forms), and its buttons.
+  QString summaryOverLimit = "%1 file over the limit|%1 files over the limit";
+  QString summarySkipped = "%1 file skipped|%1 files skipped";
+  QString summaryFailed = "%1 file failed|%1 files failed";
   QString openFolder = "Open Folder";
   QString details = "Details";
   QString copy = "Copy";
+  QLocale locale;      // not from the list: the window's
+  PluralRule plural;   // not from the list: the language's
 
   static QStringList EnglishLines();
   // The texts from the list's lines. A line that is missing or empty, or that lacks a
@@ -61,7 +66,7 @@ QString ReasonWithoutSource(const QString& reason, const QString& source);
 QString ResultText(const BatchFileResult& result, const TRunTexts& texts, const QString& kbUnit);
 
 // The lines the final message adds for the files that failed: each reason, naming its file,
-// for at most maxFiles files, then "and n more"; lines end with CR LF as in the message texts.
+// for at most maxFiles files, then "and n more" (in its plural form); lines end with CR LF as in the message texts.
 // Empty when no file failed.
 QString FailedList(const QList<BatchFileResult>& results, const TRunTexts& texts,
                    int maxFiles = 12);

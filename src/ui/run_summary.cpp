@@ -25,13 +25,14 @@ TRunSummary MakeRunSummary(const QList<BatchFileResult>& results, const TRunText
   summary.folder = folder;
   summary.warning = aborted || summary.counts.AnyTrouble();
   const RunCounts& c = summary.counts;
-  QString text = QString(aborted ? messages.aborted : messages.finished)
+  QString text = PluralText(aborted ? messages.aborted : messages.finished, c.converted,
+                            messages.plural)
                      .replace("%1%", QString::number(c.converted));
   const std::pair<int, const QString*> others[] = {{c.overLimit, &texts.summaryOverLimit},
                                                    {c.skipped, &texts.summarySkipped},
                                                    {c.failed, &texts.summaryFailed}};
   for (const auto& [count, line] : others) {
-    if (count > 0) text += "\r\n" + QString(*line).arg(count);
+    if (count > 0) text += "\r\n" + PluralText(*line, count, texts.plural).arg(count);
   }
   const QString failed = FailedList(results, texts);
   if (!failed.isEmpty()) text += "\r\n\r\n" + failed;
@@ -96,7 +97,7 @@ TfrmRunSummary::TfrmRunSummary(const TRunSummary& summary, const TRunTexts& text
   pbDetails->setObjectName("pbDetails");
   pbDetails->setCheckable(true);
   pbDetails->setEnabled(!summary.details.isEmpty());
-  pbOk = new QPushButton("OK", this);
+  pbOk = new QPushButton(tr("OK"), this);
   pbOk->setObjectName("pbOk");
   pbOk->setDefault(true);
   pbOk->setFocus();

@@ -1,5 +1,6 @@
 #include "ui/setting_browser.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,7 +48,7 @@ void KeepSelectionVisible(QWidget* list) {
 
 QString ShowSettingsSaveDialog(QWidget* parent, const QString& folder) {
   // Qt's dialog never changes the process's current folder, where the work file is written.
-  QFileDialog dialog(parent, QString(), folder, QStringLiteral("Settings (*.ini)"));
+  QFileDialog dialog(parent, QString(), folder, QCoreApplication::translate("sw", "Settings") + " (*.ini)");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QStringLiteral("INI"));
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -115,7 +116,10 @@ TfrmSettingBrowser::TfrmSettingBrowser(TfrmRessource& ressource, QWidget* owner)
   Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
   connect(Multilanguage1, &TMultilanguage::translated, this, [this] { LngTranslate(); });
   Multilanguage1->SetScript({"[english]", "pbSaveSetting.Caption = 'add current setting...'",
-                             "ListBox1.Items = 'Name\\n'"});
+                             "ListBox1.Items = 'Name\\n'",
+                             "pbSaveSetting.Hint = 'Save the current settings as a new settings "
+                             "file.'",
+                             "lvSettings.Hint = 'Click a settings file to use its settings.'"});
 }
 
 void TfrmSettingBrowser::DockInto(QWidget* tabSheet) {

@@ -128,5 +128,42 @@ TEST(LanguageScriptTest, SplitTextLines) {
   EXPECT_EQ(SplitTextLines("\r\n"), QStringList({""}));
 }
 
+TEST(LanguageScriptTest, PlaceholdersOfAText) {
+  EXPECT_EQ(TextPlaceholders("%2 of %1, %1 again"), QStringList({"%1", "%2"}));
+  EXPECT_EQ(TextPlaceholders("Finished\r\n%1% files"), QStringList({"%1%"}));
+  EXPECT_EQ(TextPlaceholders("in Percent (%), 100 %"), QStringList());
+}
+
+TEST(LanguageScriptTest, MergeWithEnglishTakesEnglishForEachTextTheLanguageLacks) {
+  const QStringList english = {
+      "a.Caption = 'One'",        "b.Caption = 'Two'",
+      "c.Caption = '%1 of %2'",   "d.Items = 'x\\ny\\nz\\n'",
+      "e.Hint = 'Five'",          "a.Caption = 'second English a is not used'",
+  };
+  const QStringList translated = {
+      "B.CAPTION = 'Zwei'",           // names without case
+      "a.Caption = 'Eins'",
+      "a.Caption = ''",               // the last entry of a name counts: empty
+      "c.Caption = '%1 von'",         // lacks a placeholder
+      "d.Items = 'X\\n\\n'",      // a list without its second and third line
+      "extra.Caption = 'Extra'",
+      "not an entry",
+  };
+  EXPECT_EQ(MergeWithEnglish(english, translated),
+            QStringList({"a.Caption = 'One'", "B.CAPTION = 'Zwei'", "c.Caption = '%1 of %2'",
+                         "d.Items = 'X\\ny\\nz\\n'", "e.Hint = 'Five'",
+                         "extra.Caption = 'Extra'", "not an entry"}));
+  EXPECT_EQ(MissingNames(english, translated),
+            QStringList({"a.Caption", "c.Caption", "d.Items", "e.Hint"}));
+  // A complete translation is left as it is, in English order.
+  const QStringList complete = {"e.Hint = 'Fünf'", "d.Items = 'X\\nY\\nZ'", "c.Caption = '%2 - %1'",
+                                "b.Caption = 'Zwei'", "a.Caption = 'Eins'"};
+  EXPECT_TRUE(MissingNames(english, complete).isEmpty());
+  EXPECT_EQ(MergeWithEnglish(english, complete),
+            QStringList({"a.Caption = 'Eins'", "b.Caption = 'Zwei'", "c.Caption = '%2 - %1'",
+                         "d.Items = 'X\\nY\\nZ'", "e.Hint = 'Fünf'"}));
+  EXPECT_EQ(MergeWithEnglish(english, {}).size(), 5);
+}
+
 }  // namespace
 }  // namespace sw

@@ -41,7 +41,14 @@ const char* const kTokens[] = {"[",
                                "frmFrameOpt.",
                                ";",
                                "\xC3",
-                               "\x80"};
+                               "\x80",
+                               "[Language]",
+                               "Plural = '",
+                               "n % 10",
+                               "?",
+                               "|",
+                               "((((",
+                               "[tr]"};
 
 Bytes ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -214,6 +214,23 @@ TEST_F(MultilanguageTest, PreviousTextStaysWhenANewLanguageLacksIt) {
   EXPECT_EQ(Caption(form.get(), "cbExif"), "EXIF behalten");
 }
 
+TEST_F(MultilanguageTest, TextsALanguageLacksAreEnglishOneByOne) {
+  LngOf(form.get())->AppendScript({"[english]", "labA.Caption = 'Main'", "cbExif.Caption = 'Exif'"});
+  LngOf(frameOpt)->AppendScript({"[english]", "labA.Caption = 'Frame'"});
+  sync->ImportLanguage("german", kGermanFile);
+  sync->ImportLanguage("french", {"[Form1.lng]", "labA.Caption = 'Principal'", "cbExif.Caption = ''"});
+  sync->SetLanguage("german");
+  sync->SetLanguage("french");
+  EXPECT_EQ(Caption(form.get(), "labA"), "Principal");
+  EXPECT_EQ(Caption(form.get(), "cbExif"), "Exif");  // empty in French: English, not German
+  EXPECT_EQ(Caption(frameOpt, "labA"), "Frame");
+  EXPECT_EQ(LngOf(form.get())->GetText("cbExif.Caption"), "Exif");
+  EXPECT_EQ(sync->MissingTexts("french"),
+            QStringList({"Form1.lng cbExif.Caption", "Form1.frmFrameOpt.Multilanguage1 labA.Caption"}));
+  EXPECT_TRUE(sync->MissingTexts("german").isEmpty());
+  EXPECT_TRUE(sync->MissingTexts("english").isEmpty());
+}
+
 TEST_F(MultilanguageTest, ExportOrderAndWindowNameSuffixes) {
   // A window outside the ownership tree, like the start-up splash, still takes its name.
   std::unique_ptr<QWidget> splash(NewWindow(nullptr, "frmAbout", "lng"));

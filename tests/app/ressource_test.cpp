@@ -78,6 +78,43 @@ TEST_F(RessourceTest, MessageTextsByKeyAndAsScript) {
   }
 }
 
+TEST_F(RessourceTest, MessageTextsKeepEnglishForWhatAFileLacks) {
+  const QStringList file = {
+      "[Language]", "Plural = 'n == 1 ? 0 : n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20) ? 1 : 2'",
+      "[Form1.frmRessource.lng]",
+      "Str1 = 'Nieznane rozszerzenie pliku:'",
+      "Str2 = ''",                                   // empty
+      "Str3 = 'Gotowe bez liczby'",                  // lacks %1%
+      "Str5 = 'Plik %1 istnieje'",                   // %1 instead of %1%
+      "Str8 = 'Przerwano\\n%1% plik|Przerwano\\n%1% pliki|Przerwano\\n%1% plików'",
+  };
+  MessageTexts texts;
+  texts.Take(file);
+  const MessageTexts english;
+  EXPECT_EQ(texts.unknownExtension, "Nieznane rozszerzenie pliku:");
+  EXPECT_EQ(texts.kb, english.kb);
+  EXPECT_EQ(texts.finished, english.finished);
+  EXPECT_EQ(texts.existsQuestion, english.existsQuestion);
+  EXPECT_EQ(texts.aborted, "Przerwano\r\n%1% plik|Przerwano\r\n%1% pliki|Przerwano\r\n%1% plików");
+  EXPECT_EQ(PluralText(texts.aborted, 3, texts.plural), "Przerwano\r\n%1% pliki");
+  EXPECT_EQ(MessageTexts::Missing(file), QStringList({"Str2", "Str3", "Str4", "Str5", "Str6", "Str7"}));
+
+  // A run reads the file and is told what it lacks.
+  folder.Write("Language/polish_part.lng", file.join("\r\n").toStdString());
+  RunContext context;
+  context.languageFolder = folder.File("Language/");
+  QString warning;
+  EXPECT_EQ(ReadLanguage(context, "polish_part", warning).size(), file.size());
+  EXPECT_TRUE(warning.contains(QString::fromStdString(folder.File("Language/polish_part.lng"))))
+      << warning.toStdString();
+  EXPECT_TRUE(warning.contains("Str2, Str3")) << warning.toStdString();
+  warning.clear();
+  ReadLanguage(context, "german", warning);
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+  ReadLanguage(context, "missing", warning);
+  EXPECT_TRUE(warning.contains("missing.lng")) << warning.toStdString();
+}
+
 TEST_F(RessourceTest, ExitSequenceWritesSettingsAndLanguage) {
   folder.Write("Shrinkwell.ini", "[Main]\nSetting=work.ini\n");
   folder.Write("work.ini", "[Main]\nLanguage=english\n");

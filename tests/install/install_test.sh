@@ -16,8 +16,10 @@ DESTDIR="$root/dest" cmake --install "$build" --prefix /usr >/dev/null
 usr="$root/dest/usr"
 
 # The tree.
-for f in lib/shrinkwell/shrinkwell lib/shrinkwell/shrinkwell-heif-decoder lib/shrinkwell/Language/english.lng \
-         lib/shrinkwell/Language/german.lng share/applications/$id.desktop \
+for f in lib/shrinkwell/shrinkwell lib/shrinkwell/shrinkwell-heif-decoder \
+         lib/shrinkwell/Language/{english,german,french,spanish}.lng \
+         lib/shrinkwell/Language/{italian,dutch,polish,portuguese_brazil}.lng \
+         share/applications/$id.desktop \
          share/metainfo/$id.metainfo.xml share/mime/packages/$id.xml \
          share/icons/hicolor/scalable/apps/$id.svg; do
   [[ -f "$usr/$f" ]] || fail "missing $f"
@@ -38,7 +40,13 @@ grep -q '^<svg' "$usr/share/icons/hicolor/scalable/apps/$id.svg" || fail "the SV
 desktop-file-validate "$usr/share/applications/$id.desktop"
 appstreamcli validate --no-net --no-color "$usr/share/metainfo/$id.metainfo.xml"
 grep -q '^Exec=shrinkwell %F$' "$usr/share/applications/$id.desktop" || fail "Exec without %F"
-grep -q '^Comment\[de\]=' "$usr/share/applications/$id.desktop" || fail "no German comment"
+# The program's languages, in the desktop entry and in the metainfo.
+for lang in de fr es it nl pl pt_BR; do
+  grep -q "^Comment\[$lang\]=" "$usr/share/applications/$id.desktop" || fail "no comment for $lang"
+  grep -q "^GenericName\[$lang\]=" "$usr/share/applications/$id.desktop" || fail "no name for $lang"
+  grep -q "<summary xml:lang=\"$lang\">" "$usr/share/metainfo/$id.metainfo.xml" || fail "no summary for $lang"
+  grep -q "<p xml:lang=\"$lang\">" "$usr/share/metainfo/$id.metainfo.xml" || fail "no description for $lang"
+done
 
 # The installed program, run by a user who may not write its folder. A starting settings
 # file in the program folder is copied to the user's folder and used from there.
@@ -78,10 +86,11 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" >/dev/null
 deb=$(ls "$root"/package/shrinkwell_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/shrinkwell ./usr/lib/shrinkwell/shrinkwell ./usr/lib/shrinkwell/shrinkwell-heif-decoder \
-         ./usr/lib/shrinkwell/Language/german.lng \
+         ./usr/lib/shrinkwell/Language/german.lng ./usr/lib/shrinkwell/Language/polish.lng \
          ./usr/share/applications/$id.desktop; do
   grep -q " $f" <<<"$contents" || fail "the package lacks $f"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt"
+dpkg-deb -f "$deb" Depends | grep -q 'qt6-translations-l10n' || fail "the package does not bring Qt's translations"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 echo "PASS"

@@ -113,7 +113,7 @@ class BatchRunTest : public ::testing::Test {
 TEST_F(BatchRunTest, ThreeFilesGiveThreeOutputs) {
   StartWith(3);
   Start();
-  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n3 File(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n3 files converted"}));
   for (const char* name : {"comp_a.jpg", "comp_b.jpg", "comp_c.jpg"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(Exists(name));
@@ -142,7 +142,7 @@ TEST_F(BatchRunTest, EmptyListFinishesAtOnce) {
   EXPECT_TRUE(messages.isEmpty());
   form->ConvertAll(std::make_unique<TfrmConvertOpt>(form.get(), form->MsgBox(), form->Ressource()));
   WaitForTheRun();
-  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n0 File(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Convert all|Finished\r\n0 files converted"}));
   ASSERT_EQ(summaries.size(), 1);
   EXPECT_FALSE(summaries[0].warning);
 
@@ -191,7 +191,7 @@ TEST_F(BatchRunTest, FinalMessageCountsOverLimitAndFailedFilesWithAWarning) {
   EXPECT_EQ(summary.counts.failed, 1);
   EXPECT_TRUE(summary.warning);
   EXPECT_TRUE(summary.text.startsWith(
-      "Finished\r\n1 File(s) converted\r\n1 over the limit\r\n1 failed\r\n\r\n\"" +
+      "Finished\r\n1 file converted\r\n1 file over the limit\r\n1 file failed\r\n\r\n\"" +
       Pics("c.bmp") + "\": "))
       << summary.text.toStdString();
   const QStringList details = summary.details.split('\n');
@@ -218,7 +218,7 @@ TEST_F(BatchRunTest, EscapeDuringTheSecondOfFiveStopsAfterIt) {
                      }
                    });
   Start();
-  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 File(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 files converted"}));
   EXPECT_TRUE(Exists("comp_a.jpg"));
   EXPECT_TRUE(Exists("comp_b.jpg"));
   EXPECT_FALSE(Exists("comp_c.jpg"));
@@ -241,7 +241,7 @@ TEST_F(BatchRunTest, ProgressAndResultColumnAfterARunWithADamagedFile) {
   EXPECT_EQ(barAtMessage, "1 3/3 3 of 3");
   EXPECT_FALSE(form->pnlRun->isVisible());  // gone once the message is read
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 File(s) converted\r\n1 failed\r\n\r\n\"" +
+  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 files converted\r\n1 file failed\r\n\r\n\"" +
                                      Pics("b.png") + "\": "))
       << messages[0].toStdString();
 
@@ -312,7 +312,7 @@ TEST_F(BatchRunTest, CancelDuringTheSecondOfFiveStopsAfterIt) {
                      }
                    });
   Start();
-  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 File(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Convert all|Aborted\r\n2 files converted"}));
   EXPECT_TRUE(Exists("comp_b.jpg"));
   EXPECT_FALSE(Exists("comp_c.jpg"));
   EXPECT_TRUE(form->lvFiles->topLevelItem(2)->text(kResultColumn).isEmpty());
@@ -383,7 +383,7 @@ TEST_F(BatchRunTest, ReadOnlyDestinationAnsweredYesIsNotCounted) {
   EXPECT_EQ(asked, 1);
   // The final message names the file that could not be written.
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 File(s) converted\r\n1 failed\r\n\r\n\"" +
+  EXPECT_TRUE(messages[0].startsWith("Convert all|Finished\r\n2 files converted\r\n1 file failed\r\n\r\n\"" +
                                      Pics("comp_b.jpg") + "\": cannot be written: "))
       << messages[0].toStdString();
   EXPECT_EQ(folder.Read("pics/comp_b.jpg"), "old");
@@ -411,7 +411,7 @@ TEST_F(BatchRunTest, SameNamesInOneRunAndTheNumberChoice) {
   };
   Start();  // "ask", as stored settings without the choice are
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 File(s) converted");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 files converted");
   EXPECT_EQ(widthOf("comp_a.jpg"), 64);
   EXPECT_EQ(widthOf("comp_a (2).jpg"), 40);
   EXPECT_EQ(widthOf("comp_b.jpg"), 72);
@@ -422,7 +422,7 @@ TEST_F(BatchRunTest, SameNamesInOneRunAndTheNumberChoice) {
     QTest::mouseClick(o.pbStart, Qt::LeftButton);
   });
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 File(s) converted");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n3 files converted");
   EXPECT_EQ(widthOf("comp_a (3).jpg"), 64);
   EXPECT_EQ(widthOf("comp_b (2).jpg"), 72);
   EXPECT_EQ(widthOf("comp_a (4).jpg"), 40);
@@ -439,7 +439,7 @@ TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {
   });
   EXPECT_TRUE(Exists("web/a.jpg"));
   EXPECT_TRUE(Exists("web/b.jpg"));
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n2 File(s) converted");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n2 files converted");
 
   // With neither prefix nor suffix a.jpg would land on itself: skipped, not counted.
   const std::string before = folder.Read("pics/a.jpg");
@@ -448,7 +448,7 @@ TEST_F(BatchRunTest, MissingFolderIsCreatedAndTheSourceIsNeverWritten) {
     o.dfPrefix->setText("");
     QTest::mouseClick(o.pbStart, Qt::LeftButton);
   });
-  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n1 File(s) converted\r\n1 skipped");
+  EXPECT_EQ(messages.value(0), "Convert all|Finished\r\n1 file converted\r\n1 file skipped");
   EXPECT_EQ(folder.Read("pics/a.jpg"), before);
   EXPECT_TRUE(Exists("b.jpg"));
 }

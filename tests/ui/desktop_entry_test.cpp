@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <map>
 
+#include "run/language_catalog.h"
 #include "pipeline/formats/format_table.h"
 #include "ui/artwork.h"
 
@@ -52,6 +53,27 @@ TEST(DesktopEntry, MimeTypesCoverEveryReadableFormat) {
             : QMimeDatabase().mimeTypeForFile("x" + ext, QMimeDatabase::MatchExtension).name();
     EXPECT_TRUE(listed.contains(type)) << upper << " is read as " << type.toStdString();
   }
+}
+
+// The desktop entry and the metainfo speak every language the program has a file for.
+TEST(DesktopEntry, EntryAndMetainfoCarryEveryLanguage) {
+  const QString entry = ReadText(SHRINKWELL_DESKTOP_FILE);
+  const QString metainfo = ReadText(SHRINKWELL_SOURCE_DIR "/packaging/shrinkwell.metainfo.xml.in");
+  int languages = 0;
+  for (const LanguageInfo& info : ListLanguages(SHRINKWELL_LANGUAGE_DIR)) {
+    if (info.file == "english") continue;
+    ++languages;
+    // As desktops name them: the language, with the territory only where it matters.
+    const QString code = info.locale == "pt_BR" ? info.locale : info.locale.section('_', 0, 0);
+    SCOPED_TRACE(code.toStdString());
+    for (const char* key : {"GenericName", "Comment", "Keywords"}) {
+      EXPECT_TRUE(entry.contains(QString("\n%1[%2]=").arg(key, code))) << key;
+    }
+    EXPECT_TRUE(metainfo.contains(QString("<summary xml:lang=\"%1\">").arg(code)));
+    EXPECT_EQ(metainfo.count(QString("<p xml:lang=\"%1\">").arg(code)), 2);
+    EXPECT_EQ(metainfo.count(QString("<caption xml:lang=\"%1\">").arg(code)), 3);
+  }
+  EXPECT_EQ(languages, 7);
 }
 
 TEST(DesktopEntry, IconsComeInEverySizeAndAsWellFormedSvg) {

@@ -193,7 +193,7 @@ TEST_F(MainWindow, ClickPreviewsWithSizeSearch) {
   EXPECT_LT(quality, 100);
   EXPECT_EQ(f.labJpgQual->text(), QString::number(quality) + "%");
   EXPECT_TRUE(f.labNewSize->text().endsWith(" KB"));
-  EXPECT_LE(QLocale().toDouble(f.labNewSize->text().chopped(3)), 30.0);
+  EXPECT_LE(f.locale().toDouble(f.labNewSize->text().chopped(3)), 30.0);
   EXPECT_FALSE(std::filesystem::exists(folder.File("##TMPCompress##.JPG")));
   EXPECT_EQ(f.imgv1->Bitmap().Width(), 640);
 }
@@ -212,7 +212,7 @@ TEST_F(MainWindow, FieldRules) {
     const char* typed;
     int position;
   };
-  const QString point = QLocale().decimalPoint();
+  const QString point = f.locale().decimalPoint();  // the language's numbers
   for (const SharpenCase c : {SharpenCase{"0,29", 29}, SharpenCase{"7", 300}}) {
     SCOPED_TRACE(c.typed);
     QTest::mouseClick(f.labSharpenVal, Qt::LeftButton);
@@ -221,7 +221,7 @@ TEST_F(MainWindow, FieldRules) {
     EXPECT_EQ(f.tbSharpen->value(), c.position);
     EXPECT_FALSE(f.dfSharpen->isVisible());
   }
-  EXPECT_EQ(f.labSharpenVal->text(), QLocale().toString(3.0, 'f', 2));
+  EXPECT_EQ(f.labSharpenVal->text(), f.locale().toString(3.0, 'f', 2));
 
   f.cbReduce->click();
   QTest::mouseClick(f.labJpgQual, Qt::LeftButton);
@@ -485,7 +485,7 @@ TEST_F(MainWindow, BatchRunLeavesTheWindowResponsive) {
   EXPECT_TRUE(messages.isEmpty());
   hold.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.BatchRunning(); }, 60000));
-  EXPECT_EQ(messages, QStringList({"Finished\r\n1 File(s) converted"}));
+  EXPECT_EQ(messages, QStringList({"Finished\r\n1 file converted"}));
   EXPECT_TRUE(std::filesystem::exists(folder.File("comp_photo.jpg")));
   EXPECT_FALSE(f.lvFiles->topLevelItem(0)->text(kResultColumn).isEmpty());
   EXPECT_TRUE(f.acConvertAll->isEnabled());
@@ -511,7 +511,7 @@ TEST_F(MainWindow, ChangedLimitPreviewsAgainWithoutAClick) {
   ASSERT_TRUE(f.WaitForPreview());
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   EXPECT_NE(f.labNewSize->text(), before);
-  EXPECT_LE(QLocale().toDouble(f.labNewSize->text().chopped(3)), 20.0);
+  EXPECT_LE(f.locale().toDouble(f.labNewSize->text().chopped(3)), 20.0);
   EXPECT_EQ(f.dfJPGQual->AsInteger(), f.labJpgQual->text().chopped(1).toInt());
 }
 

@@ -47,20 +47,20 @@ TEST(RunSummary, CountsTextAndIcon) {
   const Case cases[] = {
       {"all converted",
        {Result("/p/a.jpg", Status::Converted), Result("/p/b.jpg", Status::Converted)},
-       false, 2, 0, 0, 0, "Finished\r\n2 File(s) converted", false},
+       false, 2, 0, 0, 0, "Finished\r\n2 files converted", false},
       {"all over the limit",
        {Result("/p/a.jpg", Status::Converted, false), Result("/p/b.jpg", Status::Converted, false),
         Result("/p/c.jpg", Status::Converted, false)},
-       false, 0, 3, 0, 0, "Finished\r\n0 File(s) converted\r\n3 over the limit", true},
+       false, 0, 3, 0, 0, "Finished\r\n0 files converted\r\n3 files over the limit", true},
       {"skipped and failed",
        {Result("/p/a.jpg", Status::Converted), Result("/p/b.jpg", Status::Skipped),
         Result("/p/c.jpg", Status::Failed, true, "\"/p/c.jpg\": file truncated")},
        false, 1, 0, 1, 1,
-       "Finished\r\n1 File(s) converted\r\n1 skipped\r\n1 failed\r\n\r\n\"/p/c.jpg\": file truncated",
+       "Finished\r\n1 file converted\r\n1 file skipped\r\n1 file failed\r\n\r\n\"/p/c.jpg\": file truncated",
        true},
       {"stopped", {Result("/p/a.jpg", Status::Converted)}, true, 1, 0, 0, 0,
-       "Aborted\r\n1 File(s) converted", true},
-      {"nothing", {}, false, 0, 0, 0, 0, "Finished\r\n0 File(s) converted", false},
+       "Aborted\r\n1 file converted", true},
+      {"nothing", {}, false, 0, 0, 0, 0, "Finished\r\n0 files converted", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

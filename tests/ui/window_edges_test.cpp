@@ -208,15 +208,17 @@ TEST_F(WindowEdges, SharpenFieldShowsTheWholeValueInsideThePanel) {
       << f.dfSharpen->geometry().x() << "+" << f.dfSharpen->width() << " in " << panel->width();
   // The largest value fits the field's text area.
   const int room = f.dfSharpen->contentsRect().width() - 4;
-  EXPECT_LE(f.dfSharpen->fontMetrics().horizontalAdvance(QLocale().toString(3.0, 'f', 2)), room);
+  EXPECT_LE(f.dfSharpen->fontMetrics().horizontalAdvance(f.locale().toString(3.0, 'f', 2)), room);
 }
 
 TEST_F(WindowEdges, ConversionOptionsHaveAFixedSize) {
   TForm1& f = Start();
-  for (const char* language : {"english", "german"}) {
+  for (const char* language : {"english", "german", "french", "spanish", "italian", "dutch",
+                               "polish", "portuguese_brazil"}) {
     SCOPED_TRACE(language);
     f.SelectLanguage(language);
     TfrmConvertOpt options(&f, f.MsgBox(), f.Ressource());
+    f.ReloadLanguage();  // as "Convert All..." does: the new window takes the language's texts
     options.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(options.minimumSize(), options.maximumSize());

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "pipeline/formats/heif_reader.h"
+#include "pipeline/formats/heif_child.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/formats/metadata.h"
 #include "pipeline/formats/webp_reader.h"
@@ -38,9 +38,11 @@ void DecodeWebp(const std::uint8_t* data, std::size_t size, const std::string& n
   ReadWebpMemory(data, size, name, picture);
 }
 
+// The file is our own encoder's: decoded in this process, where a file from elsewhere goes to
+// the decoder's own process.
 void DecodeAvif(const std::uint8_t* data, std::size_t size, const std::string& name,
                 TBitmap32& picture) {
-  ReadHeifMemory(data, size, name, picture);
+  DecodeHeifInProcess(data, size, name, picture, nullptr);
 }
 
 const OutputFormatRow kFormats[] = {
