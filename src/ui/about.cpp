@@ -72,7 +72,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 
   lng = new TMultilanguage(this, "lng");
   lng->SetScript({"[english]", "Caption = 'About'", "labVersionTxt.Caption = 'Version:'",
-                  "pbClose.Caption = 'Close'"});
+                  "pbClose.Caption = '&Close'"});
   lng->Loaded();
 }
 

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
@@ -43,11 +44,13 @@
 #include "app/multilanguage.h"
 #include "app/options.h"
 #include "app/ressource.h"
+#include "app/size_text.h"
 #include "batch/destination.h"
 #include "batch/folder_scan.h"
 #include "batch/main_settings.h"
 #include "pipeline/formats/load_picture.h"
 #include "ui/about.h"
+#include "ui/accessibility.h"
 #include "ui/browse_folder.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
@@ -92,19 +95,6 @@ TFnpNumericEdit* WholeNumberField(QWidget* parent, const Parameter& p) {
   field->SetMaxValue(p.high);
   return field;
 }
-
-// A label that reports clicks (the sharpen and quality values open their fields).
-class TClickLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  std::function<void()> onClick;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    QLabel::mousePressEvent(event);
-    if (onClick) RunGuarded(onClick);
-  }
-};
 
 }  // namespace
 
@@ -189,11 +179,7 @@ void TForm1::UpdateConvertAllAction() {
 
 void TForm1::ShowEmptyListHint() {
   // The buttons by the names the language gives them, without the dots of a menu entry.
-  const auto caption = [](const QAction* action) {
-    QString text = action->text();
-    while (text.endsWith('.') || text.endsWith(QChar(0x2026))) text.chop(1);
-    return text;
-  };
+  const auto caption = [](const QAction* action) { return PlainCaption(action->text()); };
   lvFiles->SetEmptyHint(labEmptyList->text().replace("\r\n", "\n").replace("%1", caption(acAddFiles))
                             .replace("%2", caption(acAddFolder)));
 }
@@ -206,6 +192,11 @@ void TForm1::CreateControls() {
   acSwitchLng = Named(new QAction("Switch Language", this), "acSwitchLng");
   acFrameOpt = Named(new QAction("Options...", this), "acFrameOpt");
   acTextOpt = Named(new QAction("Options...", this), "acTextOpt");
+  acRemove = Named(new QAction("Remove", this), "acRemove");
+  acZoomIn = Named(new QAction("Zoom in", this), "acZoomIn");
+  acZoomOut = Named(new QAction("Zoom out", this), "acZoomOut");
+  acZoomFit = Named(new QAction("Fit", this), "acZoomFit");
+  acZoom100 = Named(new QAction("100 %", this), "acZoom100");
 
   ToolBar1 = Named(new QToolBar(this), "ToolBar1");
   ToolBar1->setMovable(false);
@@ -231,7 +222,14 @@ void TForm1::CreateControls() {
   addToolBar(Qt::TopToolBarArea, ToolBar1);
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
-  splitter_->addWidget(CreateOptionsPanel());
+  // On a small screen the options scroll rather than hold the window larger than the screen.
+  auto* options = Named(new QScrollArea(this), "sbOptions");
+  options->setWidget(CreateOptionsPanel());
+  options->setWidgetResizable(true);
+  options->setFrameShape(QFrame::NoFrame);
+  options->setFocusPolicy(Qt::NoFocus);  // its controls take the focus, the area itself not
+  options->setMinimumWidth(120);
+  splitter_->addWidget(options);
   splitter_->addWidget(CreatePreviewPanel());
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({330, 515});
@@ -247,7 +245,6 @@ void TForm1::CreateControls() {
   auto* quality = new TClickLabel("...", central);
   quality->onClick = [this] { labJpgQualClick(); };
   labJpgQual = Named<QLabel>(quality, "labJpgQual");
-  labJpgQual->setCursor(Qt::PointingHandCursor);
   dfJPGQual = WholeNumberField(central, parameter::kQuality);
   dfJPGQual->SetValue(parameter::kQuality.defaultValue);
   dfJPGQual->hide();
@@ -287,8 +284,94 @@ void TForm1::CreateControls() {
   lbRunTexts->hide();
   labEmptyList = Named(new QLabel(kEmptyListHint, this), "labEmptyList");
   labEmptyList->hide();
+  labPreviewName = Named(new QLabel(kPreviewName, this), "labPreviewName");
+  labPreviewName->hide();
   Button1 = Named(new QPushButton("Sprache 'english' speichern", this), "Button1");
   Button1->hide();
+  CreateKeyboardAccess();
+}
+
+void TForm1::CreateKeyboardAccess() {
+  // Shortcuts of the whole window, but Delete only in the list: in a field it deletes text.
+  acAddFiles->setShortcut(QKeySequence::Open);
+  acAddFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  acConvertAll->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  acRemove->setShortcut(QKeySequence::Delete);
+  acRemove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // Ctrl++ arrives as Ctrl+= on keyboards where "+" needs Shift.
+  acZoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  acZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  acZoomFit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  for (QAction* action : {acAddFiles, acAddFolder, acConvertAll, acZoomIn, acZoomOut, acZoomFit, acZoom100}) {
+    addAction(action);
+  }
+  // The menus of the list and the preview show the actions with their keys (the menu key or
+  // Shift+F10 opens them).
+  lvFiles->addAction(acAddFiles);
+  lvFiles->addAction(acAddFolder);
+  auto* separator = new QAction(lvFiles);
+  separator->setSeparator(true);
+  lvFiles->addAction(separator);
+  lvFiles->addAction(acConvertAll);
+  lvFiles->addAction(acRemove);
+  lvFiles->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (QAction* action : {acZoomIn, acZoomOut, acZoomFit, acZoom100}) imgv1->addAction(action);
+  imgv1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  imgv1->setFocusPolicy(Qt::StrongFocus);  // the arrow keys scroll a picture larger than the view
+
+  labWidthHeight->setBuddy(dfWidth);
+  labSharpen->setBuddy(tbSharpen);
+  labMinQuality->setBuddy(dfDownscaleMinQuality);
+  labMetadata->setBuddy(cmbMetadata);
+  labFormat->setBuddy(cmbFormat);
+
+  // From the list to the options from the top, the preview, and back to the list.
+  QWidget* const order[] = {lvFiles,     pcList->tabBar(), cbResize,    dfWidth,       dfHeight,
+                            tbSharpen,   labSharpenVal,    cbReduce,    dfSizeKB,      cbDownscale,
+                            dfDownscaleMinQuality,         cbKeepFitting, cbExif,      cmbMetadata,
+                            cmbFormat,   cbFrame,          pbFrameOptions, cbText,     pbTextOptions,
+                            imgv1,       pbZoomFit,        pbZoom100,   pbZoomOut,     GaugeBarZoom,
+                            pbZoomIn,    labJpgQual,       pbSwitchLng};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  for (QToolButton* button : {pbFrameOptions, pbTextOptions, pbZoomFit, pbZoom100, pbZoomOut, pbZoomIn, pbSwitchLng}) {
+    button->setFocusPolicy(Qt::StrongFocus);
+  }
+}
+
+void TForm1::UpdateAccessibleTexts() {
+  // Buttons showing a sign or a short word are named by their actions; the actions' tooltips
+  // name their keys.
+  for (QAction* action : {acAddFiles, acAddFolder, acConvertAll, acZoomIn, acZoomOut, acZoomFit, acZoom100}) {
+    action->setToolTip(WithShortcut(PlainCaption(action->text()), action->shortcut()));
+  }
+  const std::pair<QToolButton*, QAction*> zoom[] = {
+      {pbZoomIn, acZoomIn}, {pbZoomOut, acZoomOut}, {pbZoomFit, acZoomFit}, {pbZoom100, acZoom100}};
+  for (const auto& [button, action] : zoom) {
+    button->setAccessibleName(PlainCaption(action->text()));
+    button->setToolTip(action->toolTip());
+  }
+  acFrameOpt->setToolTip(pbFrameOptions->accessibleName());
+  acTextOpt->setToolTip(pbTextOptions->accessibleName());
+  // The values with their captions: "Sharpen: 0.40", "JPEG-Quality: 92%".
+  const auto captioned = [](const QLabel* caption, const QLabel* value) {
+    return QString("%1: %2").arg(PlainCaption(caption->text()), value->text());
+  };
+  labSharpenVal->setAccessibleName(captioned(labSharpen, labSharpenVal));
+  labJpgQual->setAccessibleName(captioned(labJpgQualTitel, labJpgQual));
+  labNewSize->setAccessibleName(captioned(labCompressedSize, labNewSize));
+  // The preview by what it shows; empty, by the name the language gives the view.
+  if (imgv1->accessibleName() != previewName_) previewEmptyName_ = imgv1->accessibleName();
+  previewName_ = previewEmptyName_;
+  if (previewShown_ && !previewed_.isEmpty()) {
+    const QString kb = frmRessource_ != nullptr ? frmRessource_->Texts.kb : QString("KB");
+    // In one pass, so that a "%" in the file's name stays as it is.
+    previewName_ = labPreviewName->text().arg(
+        QFileInfo(DisplayFileName(previewed_)).fileName(), QString::number(shownFacts_.width),
+        QString::number(shownFacts_.height), SizeLabelText(shownFacts_.bytes, kb),
+        shownFacts_.kept ? RunTexts().kept : QString::number(shownFacts_.quality));
+  }
+  imgv1->setAccessibleName(previewName_);
 }
 
 QWidget* TForm1::CreateOptionsPanel() {
@@ -317,7 +400,6 @@ QWidget* TForm1::CreateOptionsPanel() {
   auto* sharpenValue = new TClickLabel("0", panel);
   sharpenValue->onClick = [this] { labSharpenValClick(); };
   labSharpenVal = Named<QLabel>(sharpenValue, "labSharpenVal");
-  labSharpenVal->setCursor(Qt::PointingHandCursor);
   labSharpenVal->setMinimumWidth(32);
   dfSharpen = Named(new TFnpNumericEdit(panel), "dfSharpen");
   dfSharpen->setFixedWidth(57);
@@ -355,6 +437,9 @@ QWidget* TForm1::CreateOptionsPanel() {
   cmbMetadata = Named(new QComboBox(panel), "cmbMetadata");
   cmbMetadata->addItems(
       {"all", "without location and serial numbers", "only author and copyright", "none"});
+  // Its longest choice would hold the panel wide; the list that opens shows it whole.
+  cmbMetadata->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cmbMetadata->setMinimumContentsLength(14);
   grid->addWidget(labMetadata, row, 0);
   grid->addWidget(cmbMetadata, row++, 1, 1, 3);
   labFormat = Named(new QLabel("Format:", panel), "labFormat");
@@ -441,6 +526,12 @@ void TForm1::ConnectHandlers() {
     ShowOptionWindow(frmTextOpt_);
   });
   connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportEnglish(); }); });
+  connect(acRemove, &QAction::triggered, this, [this] { DeleteSelectedFiles(); });
+  const std::pair<QAction*, QToolButton*> zoom[] = {
+      {acZoomIn, pbZoomIn}, {acZoomOut, pbZoomOut}, {acZoomFit, pbZoomFit}, {acZoom100, pbZoom100}};
+  for (const auto& [action, button] : zoom) {
+    connect(action, &QAction::triggered, button, &QToolButton::click);
+  }
 
   connect(cbResize, &QCheckBox::clicked, this, [this] {
     UpdateOptionFields();
@@ -751,6 +842,7 @@ void TForm1::tbSharpenChange() {
   labSharpenVal->setText(QLocale().toString(amount, 'f', 2));
   dfSharpen->SetValue(amount);
   dfSharpen->hide();
+  UpdateAccessibleTexts();
   Timer1->start();
 }
 
@@ -841,6 +933,7 @@ void TForm1::FormShow() {
   lngSync->SetLanguage(Options.Language);
   ReloadLanguage();  // an error here skips the rest
   AddFiles(frmRessource_->FileNames);
+  lvFiles->setFocus();  // the Tab order starts at the list
   QCoreApplication::postEvent(this, new QEvent(WM_AUTOSTART));
 }
 

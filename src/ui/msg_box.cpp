@@ -57,8 +57,8 @@ TfrmMsgBox::TfrmMsgBox(QWidget* parent) : QDialog(parent) {
   connect(pbNo, &QPushButton::clicked, this, [this] { done(mrNo); });
 
   Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
-  Multilanguage1->SetScript({"[english]", "pbYes.Caption = 'Yes'", "pbNo.Caption = 'No'",
-                             "cbAll.Caption = 'Choose for all'"});
+  Multilanguage1->SetScript({"[english]", "pbYes.Caption = '&Yes'", "pbNo.Caption = '&No'",
+                             "cbAll.Caption = 'Choose for &all'"});
   Multilanguage1->Loaded();
 }
 

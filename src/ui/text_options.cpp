@@ -36,30 +36,36 @@ namespace {
 const QStringList kEnglishScript = {
     "[english]",
     "Caption = 'Text Options'",
-    "labText.Caption = 'Text'",
-    "labFont.Caption = 'Font'",
-    "cbSmooth.Caption = 'Smooth'",
-    "labColFont.Caption = 'Color'",
+    "labText.Caption = '&Text'",
+    "labFont.Caption = '&Font'",
+    "cbSmooth.Caption = '&Smooth'",
+    "labColFont.Caption = '&Color'",
     "pbStyleBold.Hint = 'Bold'",
     "pbStyleItalic.Hint = 'Italic'",
     "pbStyleUnder.Hint = 'Underline'",
-    "labTransText.Caption = 'Transparency'",
-    "labPosition.Caption = 'Position'",
+    "labTransText.Caption = 'T&ransparency'",
+    "labPosition.Caption = '&Position'",
     "pbTop.Hint = 'Top'",
     "pbBottom.Hint = 'Bottom'",
     "pbLeft.Hint = 'Left'",
     "pbCenter.Hint = 'Center'",
     "pbRight.Hint = 'Right'",
-    "labOffXText.Caption = 'Offset X'",
-    "labOffYText.Caption = 'Offset Y'",
-    "cbShadow.Caption = 'Shadow'",
-    "labColShadow.Caption = 'Color'",
-    "labTransShadow.Caption = 'Transparency'",
-    "labOffXShadow.Caption = 'Offset X'",
-    "labOffYShadow.Caption = 'Offset Y'",
-    "labBlur.Caption = 'Blur'",
-    "pbUpdatePreview.Caption = 'Update Preview'",
-    "pbClose.Caption = 'Close'",
+    "labOffXText.Caption = 'Offset &X'",
+    "labOffYText.Caption = 'Offset &Y'",
+    "cbShadow.Caption = 'Shado&w'",
+    "labColShadow.Caption = 'C&olor'",
+    "labTransShadow.Caption = 'Tr&ansparency'",
+    "labOffXShadow.Caption = 'Offset &X'",
+    "labOffYShadow.Caption = 'Offset &Y'",
+    "labBlur.Caption = '&Blur'",
+    "pbUpdatePreview.Caption = '&Update Preview'",
+    "pbClose.Caption = 'Clos&e'",
+    "cmbSize.AccessibleName = 'Font size'",
+    "bmpColFont.AccessibleName = 'Text color'",
+    "bmpColShadow.AccessibleName = 'Shadow color'",
+    "tbShadowAlpha.AccessibleDescription = 'Shadow'",
+    "dfShadowOffX.AccessibleDescription = 'Shadow'",
+    "dfShadowOffY.AccessibleDescription = 'Shadow'",
 };
 
 const QString kCR = QStringLiteral("\r");
@@ -88,10 +94,12 @@ TFnpNumericEdit* Field(QWidget* parent, const char* name) {
 }
 
 // A letter in the button's face, drawn in its style.
-QIcon StyleIcon(const QString& letter, bool bold, bool italic, bool underline) {
+QIcon StyleIcon(const QString& letter, bool bold, bool italic, bool underline,
+                const QPalette& palette) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
+  painter.setPen(palette.color(QPalette::ButtonText));
   QFont font("Arial");
   font.setPixelSize(13);
   font.setBold(bold);
@@ -102,18 +110,22 @@ QIcon StyleIcon(const QString& letter, bool bold, bool italic, bool underline) {
   return QIcon(pixmap);
 }
 
-// A page with a block of lines where the position puts the text.
-QIcon PositionIcon(Qt::Alignment where) {
+// A page with a block of lines where the position puts the text, in the colours of the
+// buttons' text (the page's edge half-way to the button's face), so that a dark theme shows it.
+QIcon PositionIcon(Qt::Alignment where, const QPalette& palette) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  painter.setPen(QColor(96, 96, 96));
+  const QColor ink = palette.color(QPalette::ButtonText);
+  const QColor face = palette.color(QPalette::Button);
+  painter.setPen(QColor((ink.red() + face.red()) / 2, (ink.green() + face.green()) / 2,
+                        (ink.blue() + face.blue()) / 2));
   painter.drawRect(1, 1, 13, 13);
   const int w = where & (Qt::AlignTop | Qt::AlignBottom) ? 9 : 5;
   const int x = where & Qt::AlignLeft ? 3 : where & Qt::AlignRight ? 12 - w : (15 - w) / 2;
   const int y = where & Qt::AlignTop ? 3 : where & Qt::AlignBottom ? 9 : 4;
   const int lines = where & (Qt::AlignTop | Qt::AlignBottom) ? 2 : 4;
-  for (int k = 0; k < lines; ++k) painter.fillRect(x, y + 2 * k, w, 1, QColor(0, 0, 0));
+  for (int k = 0; k < lines; ++k) painter.fillRect(x, y + 2 * k, w, 1, ink);
   return QIcon(pixmap);
 }
 
@@ -124,6 +136,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& hint, 
   button->setToolTip(hint);
   button->setIcon(icon);
   button->setFixedSize(22, 22);
+  button->setFocusPolicy(Qt::StrongFocus);
   return button;
 }
 
@@ -139,6 +152,13 @@ TfrmTextOpt::TfrmTextOpt(const TfrmRessource& ressource, QWidget* parent)
   ConnectHandlers();
   Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
   Multilanguage1->SetScript(kEnglishScript);
+  // The buttons that show a picture are named by their hints, in the language in force.
+  connect(Multilanguage1, &TMultilanguage::translated, this, [this] {
+    for (QToolButton* b :
+         {pbStyleBold, pbStyleItalic, pbStyleUnder, pbTop, pbBottom, pbLeft, pbCenter, pbRight}) {
+      b->setAccessibleName(b->toolTip());
+    }
+  });
   Multilanguage1->Loaded();
   // FormCreate
   bmpColFont->Fill(FontColor);
@@ -174,12 +194,20 @@ void TfrmTextOpt::CreateControls() {
   layout->addLayout(CreateShadowRows());
   layout->addSpacing(8);
   layout->addLayout(buttons);
+  // The buttons were made first; Tab goes from the text down to them.
+  QWidget* const order[] = {memText,      cmbFont,       cmbSize,      cbSmooth,     pbStyleBold,
+                            pbStyleItalic, pbStyleUnder, bmpColFont,   tbAlpha,      pbTop,
+                            pbBottom,     pbLeft,        pbCenter,     pbRight,      dfTextOffX,
+                            dfTextOffY,   cbShadow,      bmpColShadow, tbShadowAlpha, dfShadowOffX,
+                            dfShadowOffY, pbUpdatePreview, pbClose};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 QLayout* TfrmTextOpt::CreateTextRows() {
   labText = Named(new QLabel("Text", this), "labText");
   memText = Named(new QPlainTextEdit(this), "memText");
   memText->setMinimumHeight(60);
+  memText->setTabChangesFocus(true);  // Tab leaves the text for the next control
   labFont = Named(new QLabel("Font", this), "labFont");
   cmbFont = Named(new QComboBox(this), "cmbFont");
   cmbFont->setEditable(true);
@@ -192,18 +220,19 @@ QLayout* TfrmTextOpt::CreateTextRows() {
   for (int size = 1; size <= 72; ++size) cmbSize->addItem(QString::number(size));
   cbSmooth = Named(new QCheckBox("Smooth", this), "cbSmooth");
   labColFont = Named(new QLabel("Color", this), "labColFont");
-  pbStyleBold = ToolButton(this, "pbStyleBold", "Bold", StyleIcon("B", true, false, false));
-  pbStyleItalic = ToolButton(this, "pbStyleItalic", "Italic", StyleIcon("I", false, true, false));
-  pbStyleUnder = ToolButton(this, "pbStyleUnder", "Underline", StyleIcon("U", false, false, true));
+  const QPalette& colours = palette();
+  pbStyleBold = ToolButton(this, "pbStyleBold", "Bold", StyleIcon("B", true, false, false, colours));
+  pbStyleItalic = ToolButton(this, "pbStyleItalic", "Italic", StyleIcon("I", false, true, false, colours));
+  pbStyleUnder = ToolButton(this, "pbStyleUnder", "Underline", StyleIcon("U", false, false, true, colours));
   bmpColFont = Named(new TColorSwatch(this), "bmpColFont");
   labTransText = Named(new QLabel("Transparency", this), "labTransText");
   tbAlpha = Slider(this, "tbAlpha", 255, 200);
   labPosition = Named(new QLabel("Position", this), "labPosition");
-  pbTop = ToolButton(this, "pbTop", "Top", PositionIcon(Qt::AlignTop));
-  pbBottom = ToolButton(this, "pbBottom", "Bottom", PositionIcon(Qt::AlignBottom));
-  pbLeft = ToolButton(this, "pbLeft", "Left", PositionIcon(Qt::AlignLeft));
-  pbCenter = ToolButton(this, "pbCenter", "Center", PositionIcon(Qt::AlignHCenter));
-  pbRight = ToolButton(this, "pbRight", "Right", PositionIcon(Qt::AlignRight));
+  pbTop = ToolButton(this, "pbTop", "Top", PositionIcon(Qt::AlignTop, colours));
+  pbBottom = ToolButton(this, "pbBottom", "Bottom", PositionIcon(Qt::AlignBottom, colours));
+  pbLeft = ToolButton(this, "pbLeft", "Left", PositionIcon(Qt::AlignLeft, colours));
+  pbCenter = ToolButton(this, "pbCenter", "Center", PositionIcon(Qt::AlignHCenter, colours));
+  pbRight = ToolButton(this, "pbRight", "Right", PositionIcon(Qt::AlignRight, colours));
   vertGroup_ = new QButtonGroup(this);
   vertGroup_->addButton(pbTop);
   vertGroup_->addButton(pbBottom);
@@ -254,6 +283,13 @@ QLayout* TfrmTextOpt::CreateTextRows() {
   offsets->addStretch(1);
   grid->addWidget(labOffXText, 5, 0);
   grid->addLayout(offsets, 5, 1);
+  labText->setBuddy(memText);
+  labFont->setBuddy(cmbFont);
+  labColFont->setBuddy(bmpColFont);
+  labTransText->setBuddy(tbAlpha);
+  labPosition->setBuddy(pbTop);
+  labOffXText->setBuddy(dfTextOffX);
+  labOffYText->setBuddy(dfTextOffY);
   return grid;
 }
 
@@ -291,6 +327,11 @@ QLayout* TfrmTextOpt::CreateShadowRows() {
   grid->addLayout(offsets, 3, 1);
   grid->addWidget(labBlur, 4, 0);
   grid->addWidget(gaugeBlurRadius, 4, 1);
+  labColShadow->setBuddy(bmpColShadow);
+  labTransShadow->setBuddy(tbShadowAlpha);
+  labOffXShadow->setBuddy(dfShadowOffX);
+  labOffYShadow->setBuddy(dfShadowOffY);
+  labBlur->setBuddy(gaugeBlurRadius);
   return grid;
 }
 

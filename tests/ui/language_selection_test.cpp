@@ -31,6 +31,16 @@ QStringList Texts(const QWidget& window) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(o)) text = button->text();
     if (const auto* action = qobject_cast<const QAction*>(o)) text = action->text();
     if (!text.isEmpty()) texts << o->objectName() + "=" + text;
+    // What assistive technology reads, where the language gives it (a swatch's colour is no
+    // text of the language).
+    if (const auto* widget = qobject_cast<const QWidget*>(o)) {
+      if (!widget->accessibleName().isEmpty()) {
+        texts << o->objectName() + ".AccessibleName=" + widget->accessibleName();
+      }
+      if (!widget->accessibleDescription().isEmpty() && !widget->accessibleDescription().startsWith('#')) {
+        texts << o->objectName() + ".AccessibleDescription=" + widget->accessibleDescription();
+      }
+    }
   }
   const auto* list = window.findChild<QTreeWidget*>("lvFiles");
   for (int c = 0; c < list->columnCount(); ++c) texts << list->headerItem()->text(c);
@@ -47,7 +57,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
   TForm1& f = Start();
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   EXPECT_EQ(f.lngSync->Language(), "german");
-  EXPECT_EQ(f.cbResize->text(), "Größe ändern");
+  EXPECT_EQ(f.cbResize->text(), "&Größe ändern");
   EXPECT_EQ(f.lvFiles->headerItem()->text(0), "Dateiname");
   EXPECT_EQ(f.Ressource()->Texts.finished, "Fertig\r\n%1% Datei(en) konvertiert");
   const QStringList german = Texts(f);
@@ -58,7 +68,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
   EXPECT_EQ(menu, QStringList({"english", "german"}));
   f.pmLng->actions()[0]->trigger();  // "english"
   EXPECT_EQ(f.lngSync->Language(), "english");
-  EXPECT_EQ(f.cbResize->text(), "Resize");
+  EXPECT_EQ(f.cbResize->text(), "&Resize");
   EXPECT_EQ(f.lvFiles->headerItem()->text(2), "KB");
   EXPECT_EQ(f.Ressource()->Texts.unknownExtension, "Unknown file extension:");
   const QStringList english = Texts(f);
@@ -70,7 +80,8 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
     EXPECT_TRUE(text == " x " || text == "KB" || text == "..." || text == "0" ||
                 text == "Version:" || text == "-" || text == "+" || text == "100 %" || text.startsWith("\u2212") ||
                 text == "Position" || text == "Text" || text == "Name" || text == "frmMsgBox" ||
-                text == "memMsg" || german[i] == "Details")  // the same word in German
+                text == "memMsg" || text == "Zoom" || text == "Suffix" ||
+                german[i] == "&Details")  // the same word in German
         << "unchanged: " << german[i].toStdString();
   }
 }
