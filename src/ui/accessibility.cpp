@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QButtonGroup>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +39,49 @@ class TPressableAccessible : public QAccessibleWidget {
   }
 };
 
+// A button of an exclusive group (the text's position) is one choice of several, as a radio
+// button is; named by its hint when it shows only a picture.
+class TChoiceAccessible : public QAccessibleWidget {
+ public:
+  explicit TChoiceAccessible(QAbstractButton* button)
+      : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+  QString text(QAccessible::Text t) const override {
+    QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty()) text = PlainCaption(button()->text());
+    if (t == QAccessible::Name && text.isEmpty()) text = button()->toolTip();
+    return text;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = button()->isChecked();
+    return s;
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) {
+      QMetaObject::invokeMethod(button(), "click", Qt::QueuedConnection);
+      return;
+    }
+    QAccessibleWidget::doAction(action);
+  }
+};
+
 QAccessibleInterface* PressableFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String("QToolButton")) {
+    auto* button = qobject_cast<QToolButton*>(object);
+    if (button != nullptr && button->group() != nullptr && button->group()->exclusive()) {
+      return new TChoiceAccessible(button);
+    }
+    return nullptr;
+  }
+  if (className == QLatin1String("sw::TImgView32") && object != nullptr && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+  }
   if ((className == QLatin1String("sw::TClickLabel") ||
        className == QLatin1String("sw::TColorSwatch")) &&
       object != nullptr && object->isWidgetType()) {

@@ -30,7 +30,9 @@ class TClickLabel : public QLabel {
 };
 
 // Lets assistive technology see TClickLabel and TColorSwatch as buttons with a press action
-// (their Activate slot). Installed once; the widgets' constructors call it.
+// (their Activate slot), the preview (TImgView32) as a picture, and tool buttons of an exclusive
+// group as radio buttons. Installed once; the
+// widgets' constructors call it.
 void InstallPressableAccessibility();
 
 // A frame in the palette's highlight colour around a widget that has the keyboard focus and

@@ -360,6 +360,9 @@ void TForm1::UpdateAccessibleTexts() {
   labSharpenVal->setAccessibleName(captioned(labSharpen, labSharpenVal));
   labJpgQual->setAccessibleName(captioned(labJpgQualTitel, labJpgQual));
   labNewSize->setAccessibleName(captioned(labCompressedSize, labNewSize));
+  // The fields that open over the values.
+  dfSharpen->setAccessibleName(PlainCaption(labSharpen->text()));
+  dfJPGQual->setAccessibleName(PlainCaption(labJpgQualTitel->text()));
   // The preview by what it shows; empty, by the name the language gives the view.
   if (imgv1->accessibleName() != previewName_) previewEmptyName_ = imgv1->accessibleName();
   previewName_ = previewEmptyName_;
@@ -463,6 +466,7 @@ QWidget* TForm1::CreateOptionsPanel() {
 
   pcList = Named(new QTabWidget(panel), "pcList");
   pcList->setDocumentMode(true);
+  pcList->setFocusPolicy(Qt::NoFocus);  // its tab bar takes the focus
   tsFiles = Named(new QWidget, "tsFiles");
   tsSettings = Named(new QWidget, "tsSettings");
   lvFiles = Named(new TFileListView(tsFiles), "lvFiles");

@@ -115,7 +115,8 @@ TfrmSettingBrowser::TfrmSettingBrowser(TfrmRessource& ressource, QWidget* owner)
   Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
   connect(Multilanguage1, &TMultilanguage::translated, this, [this] { LngTranslate(); });
   Multilanguage1->SetScript({"[english]", "pbSaveSetting.Caption = 'add c&urrent setting...'",
-                             "ListBox1.Items = 'Name\\n'"});
+                             "ListBox1.Items = 'Name\\n'",
+                             "lvSettings.AccessibleName = 'Settings files'"});
 }
 
 void TfrmSettingBrowser::DockInto(QWidget* tabSheet) {

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #include "app/ressource.h"
 #include "batch/text_settings.h"
 #include "decorations/text_layer.h"
+#include "ui/accessibility.h"
 #include "ui/color_swatch.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"
@@ -158,6 +160,7 @@ TfrmTextOpt::TfrmTextOpt(const TfrmRessource& ressource, QWidget* parent)
          {pbStyleBold, pbStyleItalic, pbStyleUnder, pbTop, pbBottom, pbLeft, pbCenter, pbRight}) {
       b->setAccessibleName(b->toolTip());
     }
+    cmbFont->lineEdit()->setAccessibleName(PlainCaption(labFont->text()));
   });
   Multilanguage1->Loaded();
   // FormCreate
