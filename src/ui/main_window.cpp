@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
@@ -222,14 +223,7 @@ void TForm1::CreateControls() {
   addToolBar(Qt::TopToolBarArea, ToolBar1);
 
   splitter_ = new QSplitter(Qt::Horizontal, this);
-  // On a small screen the options scroll rather than hold the window larger than the screen.
-  auto* options = Named(new QScrollArea(this), "sbOptions");
-  options->setWidget(CreateOptionsPanel());
-  options->setWidgetResizable(true);
-  options->setFrameShape(QFrame::NoFrame);
-  options->setFocusPolicy(Qt::NoFocus);  // its controls take the focus, the area itself not
-  options->setMinimumWidth(120);
-  splitter_->addWidget(options);
+  splitter_->addWidget(CreateOptionsPanel());
   splitter_->addWidget(CreatePreviewPanel());
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({330, 515});
@@ -339,6 +333,21 @@ void TForm1::CreateKeyboardAccess() {
   }
 }
 
+void TForm1::FitOptionsPanel() {
+  auto* area = findChild<QScrollArea*>("sbOptions");
+  QWidget* panel = area->widget();
+  area->setMaximumHeight(panel->sizeHint().height() + 2 * area->frameWidth());
+  // As wide as its captions need when the preview keeps a third of the window; the splitter
+  // moves no further, and the rest scrolls.
+  const int wanted = panel->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
+                     2 * area->frameWidth();
+  const QList<int> sizes = splitter_->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int left = std::min(std::max(sizes[0], wanted), total * 2 / 3);
+  if (left != sizes[0]) splitter_->setSizes({left, total - left});
+}
+
 void TForm1::UpdateAccessibleTexts() {
   // Buttons showing a sign or a short word are named by their actions; the actions' tooltips
   // name their keys.
@@ -378,7 +387,16 @@ void TForm1::UpdateAccessibleTexts() {
 }
 
 QWidget* TForm1::CreateOptionsPanel() {
-  auto* panel = new QWidget(this);
+  // The options above the file list: they take the height they need when the window has it
+  // (FitOptionsPanel); on a small screen they scroll rather than hold the window larger than
+  // the screen, and the list keeps a few rows.
+  auto* column = new QWidget(this);
+  auto* options = Named(new QScrollArea(column), "sbOptions");
+  options->setWidgetResizable(true);
+  options->setFrameShape(QFrame::NoFrame);
+  options->setFocusPolicy(Qt::NoFocus);  // its controls take the focus, the area itself not
+  options->setMinimumWidth(120);
+  auto* panel = new QWidget;
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(0, 0, 4, 0);
   int row = 0;
@@ -464,7 +482,11 @@ QWidget* TForm1::CreateOptionsPanel() {
   grid->addWidget(cbText, row, 0);
   grid->addWidget(pbTextOptions, row++, 1, 1, 3, Qt::AlignLeft);
 
-  pcList = Named(new QTabWidget(panel), "pcList");
+  grid->setRowStretch(row, 1);  // the options keep to the top when there is room
+  grid->setColumnStretch(2, 1);
+  options->setWidget(panel);
+
+  pcList = Named(new QTabWidget(column), "pcList");
   pcList->setDocumentMode(true);
   pcList->setFocusPolicy(Qt::NoFocus);  // its tab bar takes the focus
   tsFiles = Named(new QWidget, "tsFiles");
@@ -476,10 +498,12 @@ QWidget* TForm1::CreateOptionsPanel() {
   new QVBoxLayout(tsSettings);
   pcList->addTab(tsFiles, "Files");
   pcList->addTab(tsSettings, "Settings");
-  grid->addWidget(pcList, row, 0, 1, 4);
-  grid->setRowStretch(row, 1);
-  grid->setColumnStretch(2, 1);
-  return panel;
+  pcList->setMinimumHeight(7 * pcList->fontMetrics().height());
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(options);
+  layout->addWidget(pcList, 1);
+  return column;
 }
 
 QWidget* TForm1::CreatePreviewPanel() {
@@ -930,6 +954,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  FitOptionsPanel();
   RunGuarded([this] { FormShow(); });
 }
 

@@ -263,6 +263,9 @@ class TForm1 : public QMainWindow {
   QWidget* CreatePreviewPanel();
   // Shortcuts, the menus of the list and the preview, buddies and the Tab order.
   void CreateKeyboardAccess();
+  // The options take the height they need, and the width their captions need while the
+  // preview keeps a third of the window (after a show and a change of language).
+  void FitOptionsPanel();
   void CreateLanguageComponents();
   void ConnectHandlers();
   void FormCreate();

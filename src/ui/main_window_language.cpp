@@ -108,6 +108,7 @@ void TForm1::lngTranslate() {
   ShowQualityCaption();  // the translation wrote the JPEG caption
   ShowEmptyListHint();
   UpdateAccessibleTexts();
+  FitOptionsPanel();
 }
 
 void TForm1::FillLanguageMenu() {
