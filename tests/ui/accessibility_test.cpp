@@ -197,3 +197,53 @@ TEST_F(Accessibility, SmallScreenReachesEveryControl) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+// The delegate's colour for an entry, as it would paint it.
+class TProbe : public TReadableDelegate {
+ public:
+  using TReadableDelegate::TReadableDelegate;
+  QColor TextOf(const QModelIndex& index, const QPalette& palette) const {
+    QStyleOptionViewItem option;
+    option.palette = palette;
+    initStyleOption(&option, index);
+    return option.palette.color(QPalette::Text);
+  }
+};
+
+// The list's red of a failure reads on a dark list as on a light one; a grey that dims a
+// skipped file stays as dim as the theme made it.
+TEST(ReadableColour, FileListKeepsSignalColoursReadable) {
+  QTreeWidget list;
+  auto* item = new QTreeWidgetItem(&list, {"a.jpg"});
+  const QModelIndex index = list.model()->index(0, 0);
+  TProbe probe;
+  struct Case {
+    const char* name;
+    QColor base, text, foreground;
+    bool adjusted;
+  };
+  const Case cases[] = {
+      {"red on white", Qt::white, Qt::black, QColor(0xc0, 0, 0), false},
+      {"red on dark", QColor(0x1e, 0x1e, 0x1e), QColor(0xdd, 0xdd, 0xdd), QColor(0xc0, 0, 0), true},
+      {"dimmed grey on dark", QColor(0x1e, 0x1e, 0x1e), QColor(0xdd, 0xdd, 0xdd), QColor(0x55, 0x55, 0x55), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    item->setForeground(0, c.foreground);
+    QPalette palette;
+    palette.setColor(QPalette::Base, c.base);
+    palette.setColor(QPalette::Text, c.text);
+    const QColor shown = probe.TextOf(index, palette);
+    EXPECT_EQ(shown != c.foreground, c.adjusted) << shown.name().toStdString();
+    if (c.adjusted) {
+      EXPECT_GE(ContrastRatio(shown, c.base), 4.5);
+      EXPECT_GT(shown.red(), shown.green());  // still a red
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sw
