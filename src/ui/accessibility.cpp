@@ -3,11 +3,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QButtonGroup>
-#include <QToolButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QToolButton>
 #include <cmath>
 
 #include "app/error_report.h"
@@ -23,7 +23,8 @@ class TPressableAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text t) const override {
     QString text = QAccessibleWidget::text(t);
     if (t == QAccessible::Name && text.isEmpty()) {
-      if (const auto* label = qobject_cast<const QLabel*>(widget())) text = PlainCaption(label->text());
+      if (const auto* label = qobject_cast<const QLabel*>(widget()))
+        text = PlainCaption(label->text());
     }
     return text;
   }

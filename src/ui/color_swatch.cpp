@@ -1,8 +1,8 @@
 #include "ui/color_swatch.h"
 
 #include <QColorDialog>
-#include <QMouseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 
 #include "ui/accessibility.h"

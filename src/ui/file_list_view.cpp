@@ -16,8 +16,8 @@
 #include <iterator>
 
 #include "base/file_name.h"
-#include "ui/accessibility.h"
 #include "base/ini_file.h"
+#include "ui/accessibility.h"
 
 namespace sw {
 namespace {

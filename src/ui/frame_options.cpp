@@ -237,11 +237,11 @@ void TfrmFrameOpt::CreateControls() {
   for (const auto& [label, field] : smallFields) label->setBuddy(field);
   labColBig->setBuddy(imgBigColor);
   labColorSm->setBuddy(imgSmallColor);
-  QWidget* const order[] = {cbFrameInside, cbBlur,     gaugeBlurRadius, cbBigFrame,    gaugeTransBig,
-                            imgBigColor,   dfTopBig,   dfLeftBig,       dfRightBig,    dfBottomBig,
-                            cbSmallFrame,  GaugeTransSmall, imgSmallColor, dfDistSmall, dfTopSmall,
-                            dfLeftSmall,   dfRightSmall, dfBottomSmall, rbPixel,       rbPercent,
-                            pbUpdatePreview, pbClose};
+  QWidget* const order[] = {
+      cbFrameInside, cbBlur,      gaugeBlurRadius, cbBigFrame,  gaugeTransBig, imgBigColor,
+      dfTopBig,      dfLeftBig,   dfRightBig,      dfBottomBig, cbSmallFrame,  GaugeTransSmall,
+      imgSmallColor, dfDistSmall, dfTopSmall,      dfLeftSmall, dfRightSmall,  dfBottomSmall,
+      rbPixel,       rbPercent,   pbUpdatePreview, pbClose};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   auto* layout = new QVBoxLayout(this);

@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
-#include "ui/accessibility.h"
 #include <QScrollBar>
 #include <cmath>
+#include "ui/accessibility.h"
 
 namespace sw {
 

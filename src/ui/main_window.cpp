@@ -289,15 +289,17 @@ void TForm1::CreateKeyboardAccess() {
   // Shortcuts of the whole window, but Delete only in the list: in a field it deletes text.
   acAddFiles->setShortcut(QKeySequence::Open);
   acAddFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-  acConvertAll->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  acConvertAll->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   acRemove->setShortcut(QKeySequence::Delete);
   acRemove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   // Ctrl++ arrives as Ctrl+= on keyboards where "+" needs Shift.
-  acZoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  acZoomIn->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   acZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
   acZoomFit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  for (QAction* action : {acAddFiles, acAddFolder, acConvertAll, acZoomIn, acZoomOut, acZoomFit, acZoom100}) {
+  for (QAction* action :
+       {acAddFiles, acAddFolder, acConvertAll, acZoomIn, acZoomOut, acZoomFit, acZoom100}) {
     addAction(action);
   }
   // The menus of the list and the preview show the actions with their keys (the menu key or
@@ -321,14 +323,36 @@ void TForm1::CreateKeyboardAccess() {
   labFormat->setBuddy(cmbFormat);
 
   // From the list to the options from the top, the preview, and back to the list.
-  QWidget* const order[] = {lvFiles,     pcList->tabBar(), cbResize,    dfWidth,       dfHeight,
-                            tbSharpen,   labSharpenVal,    cbReduce,    dfSizeKB,      cbDownscale,
-                            dfDownscaleMinQuality,         cbKeepFitting, cbExif,      cmbMetadata,
-                            cmbFormat,   cbFrame,          pbFrameOptions, cbText,     pbTextOptions,
-                            imgv1,       pbZoomFit,        pbZoom100,   pbZoomOut,     GaugeBarZoom,
-                            pbZoomIn,    labJpgQual,       pbSwitchLng};
+  QWidget* const order[] = {lvFiles,
+                            pcList->tabBar(),
+                            cbResize,
+                            dfWidth,
+                            dfHeight,
+                            tbSharpen,
+                            labSharpenVal,
+                            cbReduce,
+                            dfSizeKB,
+                            cbDownscale,
+                            dfDownscaleMinQuality,
+                            cbKeepFitting,
+                            cbExif,
+                            cmbMetadata,
+                            cmbFormat,
+                            cbFrame,
+                            pbFrameOptions,
+                            cbText,
+                            pbTextOptions,
+                            imgv1,
+                            pbZoomFit,
+                            pbZoom100,
+                            pbZoomOut,
+                            GaugeBarZoom,
+                            pbZoomIn,
+                            labJpgQual,
+                            pbSwitchLng};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-  for (QToolButton* button : {pbFrameOptions, pbTextOptions, pbZoomFit, pbZoom100, pbZoomOut, pbZoomIn, pbSwitchLng}) {
+  for (QToolButton* button :
+       {pbFrameOptions, pbTextOptions, pbZoomFit, pbZoom100, pbZoomOut, pbZoomIn, pbSwitchLng}) {
     button->setFocusPolicy(Qt::StrongFocus);
   }
 }
@@ -339,8 +363,8 @@ void TForm1::FitOptionsPanel() {
   area->setMaximumHeight(panel->sizeHint().height() + 2 * area->frameWidth());
   // As wide as its captions need when the preview keeps a third of the window; the splitter
   // moves no further, and the rest scrolls.
-  const int wanted = panel->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width() +
-                     2 * area->frameWidth();
+  const int wanted = panel->minimumSizeHint().width() +
+                     area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth();
   const QList<int> sizes = splitter_->sizes();
   if (sizes.size() != 2) return;
   const int total = sizes[0] + sizes[1];
@@ -351,7 +375,8 @@ void TForm1::FitOptionsPanel() {
 void TForm1::UpdateAccessibleTexts() {
   // Buttons showing a sign or a short word are named by their actions; the actions' tooltips
   // name their keys.
-  for (QAction* action : {acAddFiles, acAddFolder, acConvertAll, acZoomIn, acZoomOut, acZoomFit, acZoom100}) {
+  for (QAction* action :
+       {acAddFiles, acAddFolder, acConvertAll, acZoomIn, acZoomOut, acZoomFit, acZoom100}) {
     action->setToolTip(WithShortcut(PlainCaption(action->text()), action->shortcut()));
   }
   const std::pair<QToolButton*, QAction*> zoom[] = {

@@ -301,8 +301,8 @@ class TForm1 : public QMainWindow {
     int quality = 0;
     bool kept = false;
   } shownFacts_;
-  QString previewName_;       // the preview's accessible name as last set
-  QString previewEmptyName_;  // as the language names the view without a picture
+  QString previewName_;        // the preview's accessible name as last set
+  QString previewEmptyName_;   // as the language names the view without a picture
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
   QString qualityCaption_ = "JPEG-Quality:";  // as translated, naming JPEG
   TFrameWidths frameWidths_;   // drawn with by frmFrameOpt_, handed to every job

@@ -62,8 +62,8 @@ const QStringList kEnglishScript = {
     "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"
     "and %1 more\\nkept\\n%1 over the limit\\n%1 skipped\\n%1 failed\\n&Open Folder\\n&Details\\n"
     "&Copy\\n'",
-    "labEmptyList.Caption = 'Add pictures with \u201c%1\u201d or \u201c%2\u201d,\\nor drop files and "
-    "folders here.'",
+    "labEmptyList.Caption = 'Add pictures with \u201c%1\u201d or \u201c%2\u201d,\\nor drop files "
+    "and folders here.'",
     "acRemove.Caption = '&Remove'",
     "acZoomIn.Caption = 'Zoom &in'",
     "acZoomOut.Caption = 'Zoom &out'",
@@ -74,12 +74,14 @@ const QStringList kEnglishScript = {
     "dfWidth.AccessibleName = 'Width'",
     "dfHeight.AccessibleName = 'Height'",
     "dfSizeKB.AccessibleName = 'Maximum file size in KB'",
-    "dfDownscaleMinQuality.AccessibleDescription = 'The lowest quality before the picture is made smaller'",
+    "dfDownscaleMinQuality.AccessibleDescription = 'The lowest quality before the picture is made "
+    "smaller'",
     "labSharpenVal.AccessibleDescription = 'Press to type the amount'",
     "labJpgQual.AccessibleDescription = 'Press to type a fixed quality'",
     "labPictureSize.AccessibleDescription = 'Picture size before and after'",
     "lvFiles.AccessibleName = 'Files to convert'",
-    "lvFiles.AccessibleDescription = 'Name and folder, picture size, file size and the result of the last run of each file'",
+    "lvFiles.AccessibleDescription = 'Name and folder, picture size, file size and the result of "
+    "the last run of each file'",
     "GaugeBarZoom.AccessibleName = 'Zoom'",
     "imgv1.AccessibleName = 'Preview'",
     "labPreviewName.Caption = 'Preview of %1: %2 \u00d7 %3, %4 at quality %5'",

@@ -8,8 +8,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,9 +21,9 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
+#include "base/ini_file.h"
 #include "batch/text_settings.h"
 #include "decorations/text_layer.h"
 #include "ui/accessibility.h"
@@ -198,11 +198,11 @@ void TfrmTextOpt::CreateControls() {
   layout->addSpacing(8);
   layout->addLayout(buttons);
   // The buttons were made first; Tab goes from the text down to them.
-  QWidget* const order[] = {memText,      cmbFont,       cmbSize,      cbSmooth,     pbStyleBold,
-                            pbStyleItalic, pbStyleUnder, bmpColFont,   tbAlpha,      pbTop,
-                            pbBottom,     pbLeft,        pbCenter,     pbRight,      dfTextOffX,
-                            dfTextOffY,   cbShadow,      bmpColShadow, tbShadowAlpha, dfShadowOffX,
-                            dfShadowOffY, pbUpdatePreview, pbClose};
+  QWidget* const order[] = {
+      memText,       cmbFont,      cmbSize,      cbSmooth,        pbStyleBold, pbStyleItalic,
+      pbStyleUnder,  bmpColFont,   tbAlpha,      pbTop,           pbBottom,    pbLeft,
+      pbCenter,      pbRight,      dfTextOffX,   dfTextOffY,      cbShadow,    bmpColShadow,
+      tbShadowAlpha, dfShadowOffX, dfShadowOffY, pbUpdatePreview, pbClose};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -224,9 +224,12 @@ QLayout* TfrmTextOpt::CreateTextRows() {
   cbSmooth = Named(new QCheckBox("Smooth", this), "cbSmooth");
   labColFont = Named(new QLabel("Color", this), "labColFont");
   const QPalette& colours = palette();
-  pbStyleBold = ToolButton(this, "pbStyleBold", "Bold", StyleIcon("B", true, false, false, colours));
-  pbStyleItalic = ToolButton(this, "pbStyleItalic", "Italic", StyleIcon("I", false, true, false, colours));
-  pbStyleUnder = ToolButton(this, "pbStyleUnder", "Underline", StyleIcon("U", false, false, true, colours));
+  pbStyleBold =
+      ToolButton(this, "pbStyleBold", "Bold", StyleIcon("B", true, false, false, colours));
+  pbStyleItalic =
+      ToolButton(this, "pbStyleItalic", "Italic", StyleIcon("I", false, true, false, colours));
+  pbStyleUnder =
+      ToolButton(this, "pbStyleUnder", "Underline", StyleIcon("U", false, false, true, colours));
   bmpColFont = Named(new TColorSwatch(this), "bmpColFont");
   labTransText = Named(new QLabel("Transparency", this), "labTransText");
   tbAlpha = Slider(this, "tbAlpha", 255, 200);

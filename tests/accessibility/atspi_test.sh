@@ -33,6 +33,7 @@ xvfb=$!
 read -r -t 30 display <"$root/display" || { cat "$root/xvfb.log"; echo "FAIL: Xvfb gave no display"; exit 1; }
 export DISPLAY=":$display"
 
-HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$root/home" \
+env -u AT_SPI_BUS_ADDRESS -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+  HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$root/home" \
   timeout 600 dbus-run-session -- /usr/bin/python3 "$source/tests/accessibility/atspi_check.py" \
   "$root/program/shrinkwell" "$root/pictures/photo.jpg" 2> >(grep -v '^dbus-daemon' >&2)

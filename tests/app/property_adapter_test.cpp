@@ -126,7 +126,8 @@ TEST_F(PropertyAdapterTest, CaptionsHintsAndTexts) {
          "rbPixel.Caption = Pixel", "cbSmooth.Caption = Smooth", "acAbout.Caption = 'About...'",
          "acAbout.Hint = 'Shows the version'", "pbClose.Hint = 'Closes'", "edName.Text = 'typed'",
          "cmbSize.Items = 'small\\nlarge'", "cmbSize.Text = large",
-         "pbClose.AccessibleName = 'Close the window'", "edName.AccessibleDescription = 'As filed'"});
+         "pbClose.AccessibleName = 'Close the window'",
+         "edName.AccessibleDescription = 'As filed'"});
   EXPECT_EQ(window->windowTitle(), "Window");
   EXPECT_EQ(label->text(), "Label");
   EXPECT_EQ(button->text(), "&Close");

@@ -63,9 +63,11 @@ TEST(ReadableColour, KeepsTheContrastOfBodyTextOnEveryTheme) {
 }
 
 TEST(PlainCaption, DropsMnemonicsAndClosingMarks) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"&Add Files...", "Add Files"},  {"Forma&t:", "Format"},
-      {"Fish && &Chips", "Fish & Chips"}, {"Optio&ns\u2026", "Options"}, {"100 %", "100 %"}};
+  const std::pair<const char*, const char*> cases[] = {{"&Add Files...", "Add Files"},
+                                                       {"Forma&t:", "Format"},
+                                                       {"Fish && &Chips", "Fish & Chips"},
+                                                       {"Optio&ns\u2026", "Options"},
+                                                       {"100 %", "100 %"}};
   for (const auto& [caption, plain] : cases) {
     EXPECT_EQ(PlainCaption(QString::fromUtf8(caption)), QString::fromUtf8(plain)) << caption;
   }
@@ -183,12 +185,14 @@ TEST_F(Accessibility, SmallScreenReachesEveryControl) {
       if (!control->isVisibleTo(&f) || !(control->focusPolicy() & Qt::TabFocus)) continue;
       area->ensureWidgetVisible(control, 0, 0);
       const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
-      EXPECT_TRUE(area->viewport()->rect().intersects(shown)) << control->objectName().toStdString();
+      EXPECT_TRUE(area->viewport()->rect().intersects(shown))
+          << control->objectName().toStdString();
       ++reached;
     }
     EXPECT_GT(reached, 15);
     // The window's own edges: the preview's zoom and the language button stay inside.
-    for (QWidget* edge : {static_cast<QWidget*>(f.pbZoomIn), static_cast<QWidget*>(f.pbSwitchLng)}) {
+    for (QWidget* edge :
+         {static_cast<QWidget*>(f.pbZoomIn), static_cast<QWidget*>(f.pbSwitchLng)}) {
       EXPECT_TRUE(f.rect().contains(QRect(edge->mapTo(&f, QPoint(0, 0)), edge->size())))
           << edge->objectName().toStdString();
     }
@@ -228,7 +232,8 @@ TEST(ReadableColour, FileListKeepsSignalColoursReadable) {
   const Case cases[] = {
       {"red on white", Qt::white, Qt::black, QColor(0xc0, 0, 0), false},
       {"red on dark", QColor(0x1e, 0x1e, 0x1e), QColor(0xdd, 0xdd, 0xdd), QColor(0xc0, 0, 0), true},
-      {"dimmed grey on dark", QColor(0x1e, 0x1e, 0x1e), QColor(0xdd, 0xdd, 0xdd), QColor(0x55, 0x55, 0x55), false},
+      {"dimmed grey on dark", QColor(0x1e, 0x1e, 0x1e), QColor(0xdd, 0xdd, 0xdd),
+       QColor(0x55, 0x55, 0x55), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

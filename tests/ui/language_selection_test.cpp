@@ -37,7 +37,8 @@ QStringList Texts(const QWidget& window) {
       if (!widget->accessibleName().isEmpty()) {
         texts << o->objectName() + ".AccessibleName=" + widget->accessibleName();
       }
-      if (!widget->accessibleDescription().isEmpty() && !widget->accessibleDescription().startsWith('#')) {
+      if (!widget->accessibleDescription().isEmpty() &&
+          !widget->accessibleDescription().startsWith('#')) {
         texts << o->objectName() + ".AccessibleDescription=" + widget->accessibleDescription();
       }
     }
@@ -78,10 +79,10 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
     if (german[i] != english[i]) continue;
     const QString text = german[i].section('=', 1);
     EXPECT_TRUE(text == " x " || text == "KB" || text == "..." || text == "0" ||
-                text == "Version:" || text == "-" || text == "+" || text == "100 %" || text.startsWith("\u2212") ||
-                text == "Position" || text == "Text" || text == "Name" || text == "frmMsgBox" ||
-                text == "memMsg" || text == "Zoom" || text == "Suffix" ||
-                german[i] == "&Details")  // the same word in German
+                text == "Version:" || text == "-" || text == "+" || text == "100 %" ||
+                text.startsWith("\u2212") || text == "Position" || text == "Text" ||
+                text == "Name" || text == "frmMsgBox" || text == "memMsg" || text == "Zoom" ||
+                text == "Suffix" || german[i] == "&Details")  // the same word in German
         << "unchanged: " << german[i].toStdString();
   }
 }
