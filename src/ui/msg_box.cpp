@@ -64,6 +64,7 @@ TfrmMsgBox::TfrmMsgBox(QWidget* parent) : QDialog(parent) {
 
 TfrmMsgBox::TModalResult TfrmMsgBox::Ask(const QString& caption, const QString& text) {
   setWindowTitle(caption);
+  memMsg->setAccessibleName(caption);  // the question is its text, read as its value
   QString lines = text;
   lines.replace(QRegularExpression("\r\n|\r"), "\n");
   memMsg->setPlainText(lines);

@@ -247,11 +247,25 @@ def run(pid, picture):
     wait_for("the final message to close", lambda: shown_window(app, "Convert all") is None)
     written = os.path.join(os.path.dirname(picture), "comp_" + os.path.basename(picture))
     if not os.path.isfile(written):
-        failures.append("no file %s after the run" % written)
-    else:
-        with open(written, "rb") as f:
-            if f.read(2) != b"\xff\xd8":
-                failures.append("%s is no JPEG" % written)
+        fail("no file %s after the run" % written)
+    with open(written, "rb") as f:
+        if f.read(2) != b"\xff\xd8":
+            failures.append("%s is no JPEG" % written)
+
+    # Once more: the file is there, and the question about it is answered with its mnemonic.
+    os.truncate(written, 0)
+    keyboard.press(title, "ctrl+Return")
+    wait_for("the conversion options", lambda: shown_window(app, "Convert Settings"))
+    keyboard.press("Convert Settings", "Return")
+    question = wait_for("the question", lambda: shown_window(app, "File exists"))
+    check_names(question)
+    check_tab_order(keyboard, question)
+    keyboard.press("File exists", "alt+y")
+    wait_for("the final message", lambda: shown_window(app, "Convert all"))
+    keyboard.press("Convert all", "Return")
+    wait_for("the final message to close", lambda: shown_window(app, "Convert all") is None)
+    if os.path.getsize(written) == 0:
+        failures.append("Alt+Y did not replace %s" % written)
 
 
 if __name__ == "__main__":
