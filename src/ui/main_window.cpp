@@ -545,6 +545,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       AbortRequested = true;  // passed on unchanged
       if (run_) pnlRun->Stopping();
     }
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier &&
+        (watched == lvFiles || watched == imgv1)) {
+      OpenMenuByKey(static_cast<QAbstractScrollArea*>(watched));
+      return true;
+    }
     if ((watched == dfSharpen || watched == dfJPGQual) &&
         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       static_cast<QWidget*>(watched)->hide();  // ends the editing; the leave handler runs

@@ -12,6 +12,7 @@
 #include "batch/main_settings.h"
 #include "pipeline/parallel.h"
 
+class QAbstractScrollArea;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -266,6 +267,8 @@ class TForm1 : public QMainWindow {
   // The options take the height they need, and the width their captions need while the
   // preview keeps a third of the window (after a show and a change of language).
   void FitOptionsPanel();
+  // The menu of the list or the preview, opened by Shift+F10 as the menu key opens it.
+  void OpenMenuByKey(QAbstractScrollArea* view);
   void CreateLanguageComponents();
   void ConnectHandlers();
   void FormCreate();

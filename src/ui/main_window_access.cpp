@@ -3,6 +3,8 @@
 // the options panel's room.
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -46,8 +48,8 @@ void TForm1::CreateKeyboardAccess() {
        {acAddFiles, acAddFolder, acConvertAll, acZoomIn, acZoomOut, acZoomFit, acZoom100}) {
     addAction(action);
   }
-  // The menus of the list and the preview show the actions with their keys (the menu key or
-  // Shift+F10 opens them).
+  // The menus of the list and the preview show the actions with their keys; the menu key
+  // opens them (the platform sends the menu), and Shift+F10 (OpenMenuByKey).
   lvFiles->addAction(acAddFiles);
   lvFiles->addAction(acAddFolder);
   auto* separator = new QAction(lvFiles);
@@ -80,6 +82,16 @@ void TForm1::CreateKeyboardAccess() {
        {pbFrameOptions, pbTextOptions, pbZoomFit, pbZoom100, pbZoomOut, pbZoomIn, pbSwitchLng}) {
     button->setFocusPolicy(Qt::StrongFocus);
   }
+}
+
+void TForm1::OpenMenuByKey(QAbstractScrollArea* view) {
+  // At the current entry of the list, else in the middle of the view.
+  QPoint at = view->viewport()->rect().center();
+  if (view == lvFiles && lvFiles->currentItem() != nullptr) {
+    at = lvFiles->visualItemRect(lvFiles->currentItem()).center();
+  }
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, view->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(view, &menu);
 }
 
 void TForm1::FitOptionsPanel() {

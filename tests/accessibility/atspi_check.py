@@ -118,6 +118,15 @@ class Keyboard:
         self.focus(title)
         subprocess.run(["xdotool", "type", "--delay", "2", text], check=True)
 
+    def press_focused(self, *keys):
+        """Keys into whatever holds the X focus (an open menu)."""
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+    def visible_windows(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""],
+                               capture_output=True, text=True)
+        return len(found.stdout.split())
+
     def window_id(self, title):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
                                capture_output=True, text=True)
@@ -216,6 +225,15 @@ def run(pid, picture):
         failures.append("the file list's columns are %s, without Result" % headers)
     check_names(window)
     check_tab_order(keyboard, window, first=lambda c: c == files)
+
+    # The list's menu by the menu key and by Shift+F10. Qt's bridge leaves popups out of the
+    # tree, so the X server tells that one opened and closed.
+    for keys in ("Menu", "shift+F10"):
+        shown = keyboard.visible_windows()
+        keyboard.press(title, keys)
+        wait_for("a menu by " + keys, lambda: keyboard.visible_windows() > shown)
+        keyboard.press_focused("Escape")
+        wait_for("the menu to close", lambda: keyboard.visible_windows() == shown)
 
     # The options windows, the About window and the settings browser's page.
     check_dialog(app, keyboard, ["alt+p"], "Frame Options")

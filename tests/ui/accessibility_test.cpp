@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -102,6 +105,34 @@ TEST_F(Accessibility, ShortcutsAreSetAndShownInTooltips) {
   EXPECT_EQ(f.pbZoomIn->accessibleName(), "Zoom in");
   EXPECT_EQ(f.pbFrameOptions->accessibleName(), "Frame options...");
   EXPECT_EQ(f.pbTextOptions->accessibleName(), "Text options...");
+}
+
+// Shift+F10 opens the menus of the list and the preview, which show the actions' keys.
+TEST_F(Accessibility, MenusOpenByKeys) {
+  TForm1& f = Start();
+  f.SelectLanguage("english");
+  for (QWidget* view : {static_cast<QWidget*>(f.lvFiles), static_cast<QWidget*>(f.imgv1)}) {
+    SCOPED_TRACE(view->objectName().toStdString());
+    QStringList entries;
+    // Runs inside the menu's own event loop, if a menu opened.
+    QTimer::singleShot(0, view, [&entries] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (const QAction* action : menu->actions()) {
+          if (!action->isSeparator()) entries << action->text();
+        }
+        menu->close();
+      }
+    });
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QStringList expected;
+    for (const QAction* action : view->actions()) {
+      if (!action->isSeparator()) expected << action->text();
+    }
+    EXPECT_EQ(entries, expected);
+    EXPECT_GE(entries.size(), 4);
+  }
 }
 
 // Delete removes the list's selection only where the list has the focus: in a field it
