@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation libimage-exiftool-perl
   desktop-file-utils appstream
+  xvfb xdotool dbus at-spi2-core python3-pyatspi
   "$@"
 )
 

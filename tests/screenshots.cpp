@@ -148,6 +148,12 @@ int main(int argc, char** argv) {
       form.resize(size);
       form.findChild<QSplitter*>()->setSizes(sizes);
     }
+    // A small screen (1366 x 768 at 200 % scaling): the options panel scrolls, the list and
+    // the preview keep their room.
+    form.resize(683, 384);
+    QCoreApplication::processEvents();
+    Save(form, folder, "small_screen_en.png");
+    form.resize(1000, 640);
     // The output format and the metadata choice: the preview in WebP without location and
     // serial numbers, in both languages; then back to JPEG with all metadata.
     form.cmbFormat->setCurrentText("WebP");

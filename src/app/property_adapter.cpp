@@ -260,6 +260,18 @@ std::optional<TProperty> WidgetProperty(QWidget* w, const QString& key) {
     return TextProperty(
         "Hint", [w] { return w->toolTip(); }, [w](const QString& s) { w->setToolTip(s); });
   }
+  // What assistive technology says for a control whose caption does not name it (a swatch, a
+  // slider, a button showing "+"), and what it adds where the caption does not say it all.
+  if (key == u"accessiblename") {
+    return TextProperty(
+        "AccessibleName", [w] { return w->accessibleName(); },
+        [w](const QString& s) { w->setAccessibleName(s); });
+  }
+  if (key == u"accessibledescription") {
+    return TextProperty(
+        "AccessibleDescription", [w] { return w->accessibleDescription(); },
+        [w](const QString& s) { w->setAccessibleDescription(s); });
+  }
   return GeometryProperty(w, key);
 }
 

@@ -73,7 +73,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 
   lng = new TMultilanguage(this, "lng");
   lng->SetScript({"[english]", "Caption = 'About'", "labVersionTxt.Caption = 'Version:'",
-                  "pbClose.Caption = 'Close'",
+                  "pbClose.Caption = '&Close'",
                   "Label3.Caption = 'Made by the Shrinkwell developers'"});
   lng->Loaded();
 }

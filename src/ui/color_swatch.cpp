@@ -1,12 +1,17 @@
 #include "ui/color_swatch.h"
 
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+
+#include "ui/accessibility.h"
 
 namespace sw {
 
 TColorSwatch::TColorSwatch(QWidget* parent) : QLabel(parent) {
+  InstallPressableAccessibility();
+  setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setFrameShape(QFrame::Box);
   setFixedSize(41, 17);
@@ -22,11 +27,29 @@ void TColorSwatch::Fill(TColor32 color) {
   QPixmap pixmap(contentsRect().size().expandedTo(QSize(1, 1)));
   pixmap.fill(QColor::fromRgba(color));
   setPixmap(pixmap);
+  setAccessibleDescription(QColor::fromRgb(color & 0x00FFFFFFu).name());
 }
 
 void TColorSwatch::mousePressEvent(QMouseEvent* event) {
   QLabel::mousePressEvent(event);
   if (event->button() == Qt::LeftButton) emit clicked();
+}
+
+void TColorSwatch::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      emit clicked();
+      return;
+    default:
+      QLabel::keyPressEvent(event);
+  }
+}
+
+void TColorSwatch::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  PaintFocusFrame(*this);
 }
 
 void TColorSwatch::resizeEvent(QResizeEvent* event) {

@@ -10,7 +10,8 @@ class QColorDialog;
 namespace sw {
 
 // A small picture filled with one colour; its colour is that of its top-left pixel. Shows the
-// hand cursor and reports clicks.
+// hand cursor and reports clicks, and Space or Return while it has the focus; assistive
+// technology sees a button named by its label (or its own name) and told the colour ("#1a2b3c").
 class TColorSwatch : public QLabel {
   Q_OBJECT
 
@@ -23,8 +24,13 @@ class TColorSwatch : public QLabel {
  signals:
   void clicked();
 
+ public slots:
+  void Activate() { emit clicked(); }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -39,20 +39,20 @@ namespace {
 const QStringList kEnglishScript = {
     "[english]",
     "labDest.Caption = 'Destination'",
-    "rbDirFixed.Caption = 'Use this Directory:'",
-    "rbDirSource.Caption = 'Same Directory as Sourcefile'",
+    "rbDirFixed.Caption = '&Use this Directory:'",
+    "rbDirSource.Caption = '&Same Directory as Sourcefile'",
     "labFilename.Caption = 'Filename'",
     "labFilenamePlaceholder.Caption = '[Filename]'",
-    "labNameNumber.Caption = 'Name (# for numbers):'",
-    "labStartCounter.Caption = 'Start counting at:'",
-    "rbNameCounter.Caption = 'Rename files using counter:'",
-    "rbNamePrefix.Caption = 'Original Name with prefix / suffix:'",
-    "pbCancel.Caption = 'Cancel'",
-    "pbStart.Caption = 'Start Conversion'",
+    "labNameNumber.Caption = '&Name (# for numbers):'",
+    "labStartCounter.Caption = 'Start &counting at:'",
+    "rbNameCounter.Caption = '&Rename files using counter:'",
+    "rbNamePrefix.Caption = '&Original Name with prefix / suffix:'",
+    "pbCancel.Caption = 'C&ancel'",
+    "pbStart.Caption = 'S&tart Conversion'",
     "Caption = 'Convert Settings'",
-    "cbUseOrigFiledate.Caption = 'Keep file date'",
-    "cbKeepFolders.Caption = 'Keep sub-folders'",
-    "labIfExists.Caption = 'If the file exists:'",
+    "cbUseOrigFiledate.Caption = 'Keep file &date'",
+    "cbKeepFolders.Caption = 'Keep su&b-folders'",
+    "labIfExists.Caption = '&If the file exists:'",
     "cmbIfExists.Items = 'ask\\nreplace\\nskip\\nadd a number: name (2)\\n'",
     "Label1.Caption = 'Options'",
     // Tooltips: what each option does, in one sentence.
@@ -73,6 +73,10 @@ const QStringList kEnglishScript = {
     "cbUseOrigFiledate.Hint = 'Give each converted file the date of its source.'",
     "cmbIfExists.Hint = 'What happens when a file of that name already exists.'",
     "pbStart.Hint = 'Start converting with these settings.'",
+    "dfDestDir.AccessibleName = 'Destination folder'",
+    "pbDestDir.AccessibleName = 'Choose the destination folder'",
+    "dfPrefix.AccessibleName = 'Prefix'",
+    "dfSuffix.AccessibleName = 'Suffix'",
 };
 
 // The choices of "If the file exists:", in the list's order.
@@ -192,6 +196,7 @@ QWidget* TfrmConvertOpt::CreateDestinationPanel() {
   pbDestDir->setText("...");
   pbDestDir->setAutoRaise(true);
   pbDestDir->setFixedSize(23, 22);
+  pbDestDir->setFocusPolicy(Qt::StrongFocus);
   dirGroup_ = new QButtonGroup(this);
   dirGroup_->addButton(rbDirSource);
   dirGroup_->addButton(rbDirFixed);
@@ -231,6 +236,8 @@ QWidget* TfrmConvertOpt::CreateFilenamePanel() {
   dfCountStart->SetThousends(false);
   dfCountStart->SetValue(0);
   dfCountStart->setFixedWidth(57);
+  labNameNumber->setBuddy(dfNewName);
+  labStartCounter->setBuddy(dfCountStart);
   nameGroup_ = new QButtonGroup(this);
   nameGroup_->addButton(rbNamePrefix);
   nameGroup_->addButton(rbNameCounter);

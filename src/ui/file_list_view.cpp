@@ -17,6 +17,7 @@
 
 #include "base/file_name.h"
 #include "base/ini_file.h"
+#include "ui/accessibility.h"
 
 namespace sw {
 namespace {
@@ -28,6 +29,20 @@ constexpr int kDefaultWidths[] = {160, 90, 70, 230};
 constexpr int kColumns = static_cast<int>(std::size(kDefaultWidths));
 
 }  // namespace
+
+void TReadableDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                        const QModelIndex& index) const {
+  const QPalette theme = option->palette;  // before the entry's colour replaces its text
+  QStyledItemDelegate::initStyleOption(option, index);
+  const QVariant foreground = index.data(Qt::ForegroundRole);
+  if (!foreground.canConvert<QBrush>()) return;
+  const QColor colour = qvariant_cast<QBrush>(foreground).color();
+  if (colour.hsvSaturation() < 96) return;  // a grey
+  QPalette list;
+  list.setColor(QPalette::Window, theme.color(QPalette::Base));
+  list.setColor(QPalette::WindowText, theme.color(QPalette::Text));
+  option->palette.setColor(QPalette::Text, ReadableOn(list, colour));
+}
 
 QString TFileNameDelegate::NameThenFolder(const QString& path) {
   const auto slash = path.lastIndexOf('/');
@@ -65,6 +80,7 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   header()->setDefaultAlignment(Qt::AlignLeft);
   headerItem()->setTextAlignment(1, Qt::AlignHCenter);
   headerItem()->setTextAlignment(2, Qt::AlignRight);
+  setItemDelegate(new TReadableDelegate(this));
   setItemDelegateForColumn(0, new TFileNameDelegate(this));
   viewport()->installEventFilter(this);
   for (int i = 0; i < kColumns; ++i) setColumnWidth(i, kDefaultWidths[i]);

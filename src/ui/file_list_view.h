@@ -14,13 +14,26 @@ class TIniFile;
 // The list's columns beyond the path: picture size, file size, and the last run's result.
 inline constexpr int kResultColumn = 3;
 
-// Shows an entry's full path as its file name with the folder after it, so that entries of
-// one folder differ at their start; the full path is the tooltip.
-class TFileNameDelegate : public QStyledItemDelegate {
+// Paints an entry's signal colour (the red of a failure) as red as the theme's list background
+// allows while it reads with the contrast of body text (ReadableOn); greys, which dim an entry
+// (a skipped file), keep the theme's dimming.
+class TReadableDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// Shows an entry's full path as its file name with the folder after it, so that entries of
+// one folder differ at their start; the full path is the tooltip.
+class TFileNameDelegate : public TReadableDelegate {
+  Q_OBJECT
+
+ public:
+  using TReadableDelegate::TReadableDelegate;
   QString displayText(const QVariant& value, const QLocale& locale) const override;
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;

@@ -30,26 +30,26 @@ namespace {
 const QStringList kEnglishScript = {
     "[english]",
     "Caption = 'Frame Options'",
-    "cbFrameInside.Caption = 'Frame inside picture (crop)'",
-    "cbBlur.Caption = 'Blur Background'",
-    "cbBigFrame.Caption = 'Big frame'",
-    "labTrans.Caption = 'Transparency'",
-    "labColBig.Caption = 'Color'",
-    "labTopBig.Caption = 'Top'",
-    "labLeftBig.Caption = 'Left'",
-    "labRightBig.Caption = 'Right'",
-    "labBottomBig.Caption = 'Bottom'",
-    "cbSmallFrame.Caption = 'Small frame (inside Big frame)'",
-    "labColorSm.Caption = 'Color'",
-    "labDistSm.Caption = 'Distance'",
-    "labTopSm.Caption = 'Top'",
-    "labLeftSm.Caption = 'Left'",
-    "labRightSm.Caption = 'Right'",
-    "labBottomSm.Caption = 'Bottom'",
-    "rbPixel.Caption = 'in Pixel'",
-    "rbPercent.Caption = 'in Percent (%)'",
-    "pbUpdatePreview.Caption = 'Update Preview'",
-    "pbClose.Caption = 'Close'",
+    "cbFrameInside.Caption = 'Frame &inside picture (crop)'",
+    "cbBlur.Caption = '&Blur Background'",
+    "cbBigFrame.Caption = 'Bi&g frame'",
+    "labTrans.Caption = '&Transparency'",
+    "labColBig.Caption = 'C&olor'",
+    "labTopBig.Caption = 'To&p'",
+    "labLeftBig.Caption = '&Left'",
+    "labRightBig.Caption = '&Right'",
+    "labBottomBig.Caption = 'Botto&m'",
+    "cbSmallFrame.Caption = '&Small frame (inside Big frame)'",
+    "labColorSm.Caption = 'C&olor'",
+    "labDistSm.Caption = '&Distance'",
+    "labTopSm.Caption = 'To&p'",
+    "labLeftSm.Caption = '&Left'",
+    "labRightSm.Caption = '&Right'",
+    "labBottomSm.Caption = 'Botto&m'",
+    "rbPixel.Caption = 'in Pi&xel'",
+    "rbPercent.Caption = 'in Perc&ent (%)'",
+    "pbUpdatePreview.Caption = '&Update Preview'",
+    "pbClose.Caption = '&Close'",
     // Tooltips: what each option does, in one sentence.
     "cbFrameInside.Hint = 'Draw the frame over the edges of the picture instead of around it, "
     "so that its size stays the same.'",
@@ -76,6 +76,20 @@ const QStringList kEnglishScript = {
     "rbPercent.Hint = 'Widths and distance are given in percent of the longer side of the "
     "picture.'",
     "pbUpdatePreview.Hint = 'Draw the preview again with these settings.'",
+    "gaugeBlurRadius.AccessibleName = 'Blur radius'",
+    "gaugeTransBig.AccessibleName = 'Transparency of the big frame'",
+    "GaugeTransSmall.AccessibleName = 'Transparency of the small frame'",
+    "imgBigColor.AccessibleName = 'Color of the big frame'",
+    "imgSmallColor.AccessibleName = 'Color of the small frame'",
+    "dfTopBig.AccessibleDescription = 'Big frame'",
+    "dfLeftBig.AccessibleDescription = 'Big frame'",
+    "dfRightBig.AccessibleDescription = 'Big frame'",
+    "dfBottomBig.AccessibleDescription = 'Big frame'",
+    "dfDistSmall.AccessibleDescription = 'Small frame'",
+    "dfTopSmall.AccessibleDescription = 'Small frame'",
+    "dfLeftSmall.AccessibleDescription = 'Small frame'",
+    "dfRightSmall.AccessibleDescription = 'Small frame'",
+    "dfBottomSmall.AccessibleDescription = 'Small frame'",
 };
 
 template <class Widget>
@@ -242,6 +256,20 @@ void TfrmFrameOpt::CreateControls() {
   buttons->addWidget(pbUpdatePreview);
   buttons->addStretch(1);
   buttons->addWidget(pbClose);
+
+  // Alt and a caption's letter reach the control beside it; Tab goes down the big frame's
+  // column, then the small frame's.
+  labTrans->setBuddy(gaugeTransBig);
+  for (const auto& [label, field] : bigFields) label->setBuddy(field);
+  for (const auto& [label, field] : smallFields) label->setBuddy(field);
+  labColBig->setBuddy(imgBigColor);
+  labColorSm->setBuddy(imgSmallColor);
+  QWidget* const order[] = {
+      cbFrameInside, cbBlur,      gaugeBlurRadius, cbBigFrame,  gaugeTransBig, imgBigColor,
+      dfTopBig,      dfLeftBig,   dfRightBig,      dfBottomBig, cbSmallFrame,  GaugeTransSmall,
+      imgSmallColor, dfDistSmall, dfTopSmall,      dfLeftSmall, dfRightSmall,  dfBottomSmall,
+      rbPixel,       rbPercent,   pbUpdatePreview, pbClose};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);

@@ -1,8 +1,10 @@
 #include "ui/image_view.h"
 
 #include <QPainter>
+
 #include <QScrollBar>
 #include <cmath>
+#include "ui/accessibility.h"
 
 namespace sw {
 
@@ -13,6 +15,7 @@ QImage AsQImage(const TBitmap32& picture) {
 }
 
 TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallPressableAccessibility();  // seen as a picture, not as an area
   viewport()->setBackgroundRole(QPalette::Dark);
   viewport()->setAutoFillBackground(true);
 }
@@ -53,13 +56,29 @@ void TImgView32::UpdateScrollBars() {
 }
 
 void TImgView32::paintEvent(QPaintEvent*) {
-  if (composed_.Empty()) return;
   QPainter painter(viewport());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, scale_ < 1.0);
-  const QRect target = PictureRect();
-  // Transparent parts show a light checkerboard, as picture tools do.
-  painter.fillRect(target, QBrush(QColor(200, 200, 200), Qt::Dense4Pattern));
-  painter.drawImage(target, AsQImage(composed_));
+  if (!composed_.Empty()) {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scale_ < 1.0);
+    const QRect target = PictureRect();
+    // Transparent parts show a light checkerboard, as picture tools do.
+    painter.fillRect(target, QBrush(QColor(200, 200, 200), Qt::Dense4Pattern));
+    painter.drawImage(target, AsQImage(composed_));
+  }
+  if (hasFocus()) {
+    // The view draws no focus of its own: a frame in the highlight colour inside its edge.
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+  }
+}
+
+void TImgView32::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void TImgView32::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void TImgView32::resizeEvent(QResizeEvent* event) {

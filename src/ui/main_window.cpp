@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSplitter>
 #include <QTabWidget>
@@ -49,6 +50,7 @@
 #include "batch/main_settings.h"
 #include "pipeline/formats/load_picture.h"
 #include "ui/about.h"
+#include "ui/accessibility.h"
 #include "ui/browse_folder.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
@@ -93,19 +95,6 @@ TFnpNumericEdit* WholeNumberField(QWidget* parent, const Parameter& p) {
   field->SetMaxValue(p.high);
   return field;
 }
-
-// A label that reports clicks (the sharpen and quality values open their fields).
-class TClickLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  std::function<void()> onClick;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    QLabel::mousePressEvent(event);
-    if (onClick) RunGuarded(onClick);
-  }
-};
 
 }  // namespace
 
@@ -195,11 +184,7 @@ void TForm1::UpdateConvertAllAction() {
 
 void TForm1::ShowEmptyListHint() {
   // The buttons by the names the language gives them, without the dots of a menu entry.
-  const auto caption = [](const QAction* action) {
-    QString text = action->text();
-    while (text.endsWith('.') || text.endsWith(QChar(0x2026))) text.chop(1);
-    return text;
-  };
+  const auto caption = [](const QAction* action) { return PlainCaption(action->text()); };
   lvFiles->SetEmptyHint(labEmptyList->text().replace("\r\n", "\n").replace("%1", caption(acAddFiles))
                             .replace("%2", caption(acAddFolder)));
 }
@@ -212,6 +197,11 @@ void TForm1::CreateControls() {
   acSwitchLng = Named(new QAction("Switch Language", this), "acSwitchLng");
   acFrameOpt = Named(new QAction("Options...", this), "acFrameOpt");
   acTextOpt = Named(new QAction("Options...", this), "acTextOpt");
+  acRemove = Named(new QAction("Remove", this), "acRemove");
+  acZoomIn = Named(new QAction("Zoom in", this), "acZoomIn");
+  acZoomOut = Named(new QAction("Zoom out", this), "acZoomOut");
+  acZoomFit = Named(new QAction("Fit", this), "acZoomFit");
+  acZoom100 = Named(new QAction("100 %", this), "acZoom100");
 
   ToolBar1 = Named(new QToolBar(this), "ToolBar1");
   ToolBar1->setMovable(false);
@@ -253,7 +243,6 @@ void TForm1::CreateControls() {
   auto* quality = new TClickLabel("...", central);
   quality->onClick = [this] { labJpgQualClick(); };
   labJpgQual = Named<QLabel>(quality, "labJpgQual");
-  labJpgQual->setCursor(Qt::PointingHandCursor);
   dfJPGQual = WholeNumberField(central, parameter::kQuality);
   dfJPGQual->SetValue(parameter::kQuality.defaultValue);
   dfJPGQual->hide();
@@ -293,12 +282,24 @@ void TForm1::CreateControls() {
   lbRunTexts->hide();
   labEmptyList = Named(new QLabel(kEmptyListHint, this), "labEmptyList");
   labEmptyList->hide();
+  labPreviewName = Named(new QLabel(kPreviewName, this), "labPreviewName");
+  labPreviewName->hide();
   Button1 = Named(new QPushButton("Sprache 'english' speichern", this), "Button1");
   Button1->hide();
+  CreateKeyboardAccess();
 }
 
 QWidget* TForm1::CreateOptionsPanel() {
-  auto* panel = new QWidget(this);
+  // The options above the file list: they take the height they need when the window has it
+  // (FitOptionsPanel); on a small screen they scroll rather than hold the window larger than
+  // the screen, and the list keeps a few rows.
+  auto* column = new QWidget(this);
+  auto* options = Named(new QScrollArea(column), "sbOptions");
+  options->setWidgetResizable(true);
+  options->setFrameShape(QFrame::NoFrame);
+  options->setFocusPolicy(Qt::NoFocus);  // its controls take the focus, the area itself not
+  options->setMinimumWidth(120);
+  auto* panel = new QWidget;
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(0, 0, 4, 0);
   int row = 0;
@@ -323,7 +324,6 @@ QWidget* TForm1::CreateOptionsPanel() {
   auto* sharpenValue = new TClickLabel("0", panel);
   sharpenValue->onClick = [this] { labSharpenValClick(); };
   labSharpenVal = Named<QLabel>(sharpenValue, "labSharpenVal");
-  labSharpenVal->setCursor(Qt::PointingHandCursor);
   labSharpenVal->setMinimumWidth(32);
   dfSharpen = Named(new TFnpNumericEdit(panel), "dfSharpen");
   dfSharpen->setFixedWidth(57);
@@ -361,6 +361,8 @@ QWidget* TForm1::CreateOptionsPanel() {
   cmbMetadata = Named(new QComboBox(panel), "cmbMetadata");
   cmbMetadata->addItems(
       {"all", "without location and serial numbers", "only author and copyright", "none"});
+  // As wide as its longest choice in the language in force.
+  cmbMetadata->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   grid->addWidget(labMetadata, row, 0);
   grid->addWidget(cmbMetadata, row++, 1, 1, 3);
   labFormat = Named(new QLabel("Format:", panel), "labFormat");
@@ -382,8 +384,13 @@ QWidget* TForm1::CreateOptionsPanel() {
   grid->addWidget(cbText, row, 0);
   grid->addWidget(pbTextOptions, row++, 1, 1, 3, Qt::AlignLeft);
 
-  pcList = Named(new QTabWidget(panel), "pcList");
+  grid->setRowStretch(row, 1);  // the options keep to the top when there is room
+  grid->setColumnStretch(2, 1);
+  options->setWidget(panel);
+
+  pcList = Named(new QTabWidget(column), "pcList");
   pcList->setDocumentMode(true);
+  pcList->setFocusPolicy(Qt::NoFocus);  // its tab bar takes the focus
   tsFiles = Named(new QWidget, "tsFiles");
   tsSettings = Named(new QWidget, "tsSettings");
   lvFiles = Named(new TFileListView(tsFiles), "lvFiles");
@@ -393,10 +400,12 @@ QWidget* TForm1::CreateOptionsPanel() {
   new QVBoxLayout(tsSettings);
   pcList->addTab(tsFiles, "Files");
   pcList->addTab(tsSettings, "Settings");
-  grid->addWidget(pcList, row, 0, 1, 4);
-  grid->setRowStretch(row, 1);
-  grid->setColumnStretch(2, 1);
-  return panel;
+  pcList->setMinimumHeight(7 * pcList->fontMetrics().height());
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(options);
+  layout->addWidget(pcList, 1);
+  return column;
 }
 
 QWidget* TForm1::CreatePreviewPanel() {
@@ -447,6 +456,12 @@ void TForm1::ConnectHandlers() {
     ShowOptionWindow(frmTextOpt_);
   });
   connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportEnglish(); }); });
+  connect(acRemove, &QAction::triggered, this, [this] { DeleteSelectedFiles(); });
+  const std::pair<QAction*, QToolButton*> zoom[] = {
+      {acZoomIn, pbZoomIn}, {acZoomOut, pbZoomOut}, {acZoomFit, pbZoomFit}, {acZoom100, pbZoom100}};
+  for (const auto& [action, button] : zoom) {
+    connect(action, &QAction::triggered, button, &QToolButton::click);
+  }
 
   connect(cbResize, &QCheckBox::clicked, this, [this] {
     UpdateOptionFields();
@@ -530,6 +545,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (key->key() == Qt::Key_Escape && widget != nullptr && widget->window() == this) {
       StopRun();  // the key is passed on unchanged
+    }
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier &&
+        (watched == lvFiles || watched == imgv1)) {
+      OpenMenuByKey(static_cast<QAbstractScrollArea*>(watched));
+      return true;
     }
     if ((watched == dfSharpen || watched == dfJPGQual) &&
         (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -745,6 +765,7 @@ void TForm1::tbSharpenChange() {
   labSharpenVal->setText(locale().toString(amount, 'f', 2));
   dfSharpen->SetValue(amount);
   dfSharpen->hide();
+  UpdateAccessibleTexts();
   Timer1->start();
 }
 
@@ -828,6 +849,7 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  FitOptionsPanel();
   RunGuarded([this] { FormShow(); });
 }
 
@@ -835,6 +857,7 @@ void TForm1::FormShow() {
   lngSync->SetLanguage(Options.Language);
   ReloadLanguage();  // an error here skips the rest
   AddFiles(frmRessource_->FileNames);
+  lvFiles->setFocus();  // the Tab order starts at the list
   QCoreApplication::postEvent(this, new QEvent(WM_AUTOSTART));
 }
 

@@ -14,6 +14,7 @@
 #include "pipeline/parallel.h"
 #include "ui/window_run.h"
 
+class QAbstractScrollArea;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -60,6 +61,9 @@ inline constexpr char kProgramName[] = "Shrinkwell";
 // The empty file list's hint, %1 and %2 for the captions of "Add Files..." and "Add Folder...".
 inline constexpr char kEmptyListHint[] =
     "Add pictures with \u201c%1\u201d or \u201c%2\u201d,\nor drop files and folders here.";
+// The preview's accessible name while it shows a file: its name, the size shown, the file's
+// size and its quality.
+inline constexpr char kPreviewName[] = "Preview of %1: %2 \u00d7 %3, %4 at quality %5";
 
 // Posted by the main window to itself after it has been shown.
 inline constexpr QEvent::Type WM_AUTOSTART = static_cast<QEvent::Type>(0x2401);
@@ -129,6 +133,10 @@ class TForm1 : public QMainWindow, private TRunView {
   void UpdateConvertAllAction();
   // The empty list's hint in the language in force (labEmptyList with the buttons' captions).
   void ShowEmptyListHint();
+  // What assistive technology reads for the preview and the result labels: "Preview of
+  // NAME: 1600 × 1067, 294 KB at quality 92" (labPreviewName), the sizes and the quality
+  // with their captions; the tooltips of the actions and buttons with their shortcuts.
+  void UpdateAccessibleTexts();
 
   // The job's settings as the windows show them.
   JobSettings ReadJobSettings() const;
@@ -183,6 +191,13 @@ class TForm1 : public QMainWindow, private TRunView {
   QAction* acSwitchLng;
   QAction* acFrameOpt;
   QAction* acTextOpt;
+  // Removes the selected entries (Delete in the file list and its menu).
+  QAction* acRemove;
+  // The preview's zoom, by keys and in the preview's menu: the buttons' actions.
+  QAction* acZoomIn;
+  QAction* acZoomOut;
+  QAction* acZoomFit;
+  QAction* acZoom100;
   QToolButton* pbSwitchLng;
   QMenu* pmLng;
   QCheckBox* cbResize;
@@ -232,6 +247,8 @@ class TForm1 : public QMainWindow, private TRunView {
   TRunProgress* pnlRun;     // progress and Cancel while a run goes
   QListWidget* lbRunTexts;  // hidden: the run's texts, for language files (TRunTexts)
   QLabel* labEmptyList;     // hidden: the empty list's hint (kEmptyListHint), for language files
+  // hidden: the preview's name for assistive technology while it shows a file (kPreviewName)
+  QLabel* labPreviewName;
   QPushButton* Button1;
   TMultilanguage* lng;
   TMultilanguageSync* lngSync;
@@ -254,6 +271,13 @@ class TForm1 : public QMainWindow, private TRunView {
   void CreateControls();
   QWidget* CreateOptionsPanel();
   QWidget* CreatePreviewPanel();
+  // Shortcuts, the menus of the list and the preview, buddies and the Tab order.
+  void CreateKeyboardAccess();
+  // The options take the height they need, and the width their captions need while the
+  // preview keeps a third of the window (after a show and a change of language).
+  void FitOptionsPanel();
+  // The menu of the list or the preview, opened by Shift+F10 as the menu key opens it.
+  void OpenMenuByKey(QAbstractScrollArea* view);
   void CreateLanguageComponents();
   void ConnectHandlers();
   void FormCreate();
@@ -296,6 +320,15 @@ class TForm1 : public QMainWindow, private TRunView {
   TfrmTextOpt* frmTextOpt_ = nullptr;
   TfrmSettingBrowser* frmSettingBrowser_ = nullptr;
   QString previewed_;  // the file the preview shows
+  // What the preview shows, for its accessible name.
+  struct ShownFacts {
+    int width = 0, height = 0;
+    std::int64_t bytes = 0;
+    int quality = 0;
+    bool kept = false;
+  } shownFacts_;
+  QString previewName_;        // the preview's accessible name as last set
+  QString previewEmptyName_;   // as the language names the view without a picture
   MainSettings mainSettings_;  // the last loaded, for the keys no control shows
   QString qualityCaption_ = "JPEG-Quality:";  // as translated, naming JPEG
   TFrameWidths frameWidths_;   // drawn with by frmFrameOpt_, handed to every job

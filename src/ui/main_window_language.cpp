@@ -36,44 +36,44 @@ namespace {
 
 const QStringList kEnglishScript = {
     "[english]",
-    "acAddFiles.Caption = 'Add Files...'",
-    "acAddFolder.Caption = 'Add Folder...'",
-    "acConvertAll.Caption = 'Convert All...'",
-    "acAbout.Caption = 'About'",
-    "acFrameOpt.Caption = 'Options...'",
-    "acTextOpt.Caption = 'Options...'",
+    "acAddFiles.Caption = '&Add Files...'",
+    "acAddFolder.Caption = 'Add F&older...'",
+    "acConvertAll.Caption = '&Convert All...'",
+    "acAbout.Caption = 'A&bout'",
+    "acFrameOpt.Caption = 'O&ptions...'",
+    "acTextOpt.Caption = 'Optio&ns...'",
     "labCompressedSize.Caption = 'Compressed Filesize:'",
-    "cbFrame.Caption = 'Draw Frame'",
-    "cbReduce.Caption = 'Reduce Quality to max.'",
+    "cbFrame.Caption = 'Draw &Frame'",
+    "cbReduce.Caption = 'Reduce &Quality to max.'",
     "labKB.Caption = 'KB'",
-    "cbDownscale.Caption = 'Reduce dimensions when needed'",
-    "labMinQuality.Caption = 'min. quality'",
-    "cbKeepFitting.Caption = 'Keep files that already fit'",
-    "cbResize.Caption = 'Resize'",
-    "cbText.Caption = 'Draw Text'",
-    "labWidthHeight.Caption = 'Width x Height:'",
+    "cbDownscale.Caption = 'Reduce &dimensions when needed'",
+    "labMinQuality.Caption = 'min. qualit&y'",
+    "cbKeepFitting.Caption = '&Keep files that already fit'",
+    "cbResize.Caption = '&Resize'",
+    "cbText.Caption = 'Draw Te&xt'",
+    "labWidthHeight.Caption = '&Width x Height:'",
     "labX.Caption = ' x '",
     "ListBox1.Items = 'Filename\\nSize\\nKB\\n'",
-    "acSwitchLng.Caption = 'Switch Language'",
-    "labSharpen.Caption = 'Sharpen'",
+    "acSwitchLng.Caption = 'Switc&h Language'",
+    "labSharpen.Caption = '&Sharpen'",
     "labJpgQualTitel.Caption = 'JPEG-Quality:'",
-    "tsFiles.Caption = 'Files'",
-    "tsSettings.Caption = 'Settings'",
-    "cbEXIF.Caption = 'Retain EXIF Data'",
-    "labMetadata.Caption = 'Metadata:'",
+    "tsFiles.Caption = 'Fi&les'",
+    "tsSettings.Caption = 'Settin&gs'",
+    "cbEXIF.Caption = 'Retain &EXIF Data'",
+    "labMetadata.Caption = '&Metadata:'",
     "cmbMetadata.Items = 'all\\nwithout location and serial numbers\\nonly author and copyright\\n"
     "none\\n'",
-    "labFormat.Caption = 'Format:'",
-    "pbCancelRun.Caption = 'Cancel'",
-    "pbZoomFit.Caption = 'Fit'",
+    "labFormat.Caption = 'Forma&t:'",
+    "pbCancelRun.Caption = '&Cancel'",
+    "pbZoomFit.Caption = 'F&it'",
     "pbZoom100.Caption = '100 %'",
     "lbRunTexts.Items = 'Result\\n%1 of %2\\nabout %1 s left\\nabout %1 min left\\n"
     "stopping after the files in progress\\nskipped\\nfailed\\nover the limit\\n"
     "and %1 more\\nkept\\n%1 file over the limit|%1 files over the limit\\n"
-    "%1 file skipped|%1 files skipped\\n%1 file failed|%1 files failed\\nOpen Folder\\n"
-    "Details\\nCopy\\n'",
-    "labEmptyList.Caption = 'Add pictures with \u201c%1\u201d or \u201c%2\u201d,\\nor drop files and "
-    "folders here.'",
+    "%1 file skipped|%1 files skipped\\n%1 file failed|%1 files failed\\n&Open Folder\\n"
+    "&Details\\n&Copy\\n'",
+    "labEmptyList.Caption = 'Add pictures with \u201c%1\u201d or \u201c%2\u201d,\\nor drop files "
+    "and folders here.'",
     // Tooltips: what each option does, in one sentence.
     "acAddFiles.Hint = 'Add pictures to the list.'",
     "acAddFolder.Hint = 'Add every picture in a folder and its sub-folders to the list.'",
@@ -111,6 +111,27 @@ const QStringList kEnglishScript = {
     "pbZoomIn.Hint = 'Zoom into the preview.'",
     "GaugeBarZoom.Hint = 'The zoom of the preview; a right-click sets it to 100 %.'",
     "pbCancelRun.Hint = 'Stop the conversion once the files in progress are finished.'",
+    "acRemove.Caption = '&Remove'",
+    "acZoomIn.Caption = 'Zoom &in'",
+    "acZoomOut.Caption = 'Zoom &out'",
+    "acZoomFit.Caption = '&Fit to view'",
+    "acZoom100.Caption = '&Actual size (100 %)'",
+    "pbFrameOptions.AccessibleName = 'Frame options...'",
+    "pbTextOptions.AccessibleName = 'Text options...'",
+    "dfWidth.AccessibleName = 'Width'",
+    "dfHeight.AccessibleName = 'Height'",
+    "dfSizeKB.AccessibleName = 'Maximum file size in KB'",
+    "dfDownscaleMinQuality.AccessibleDescription = 'The lowest quality before the picture is made "
+    "smaller'",
+    "labSharpenVal.AccessibleDescription = 'Press to type the amount'",
+    "labJpgQual.AccessibleDescription = 'Press to type a fixed quality'",
+    "labPictureSize.AccessibleDescription = 'Picture size before and after'",
+    "lvFiles.AccessibleName = 'Files to convert'",
+    "lvFiles.AccessibleDescription = 'Name and folder, picture size, file size and the result of "
+    "the last run of each file'",
+    "GaugeBarZoom.AccessibleName = 'Zoom'",
+    "imgv1.AccessibleName = 'Preview'",
+    "labPreviewName.Caption = 'Preview of %1: %2 \u00d7 %3, %4 at quality %5'",
 };
 
 // The texts the program builds with tr() (any context), for the English file's tr section,
@@ -156,6 +177,8 @@ void TForm1::lngTranslate() {
   ShowQualityCaption();  // the translation wrote the JPEG caption
   ShowEmptyListHint();
   labSharpenVal->setText(locale().toString(tbSharpen->value() / 100.0, 'f', 2));
+  UpdateAccessibleTexts();
+  FitOptionsPanel();
 }
 
 void TForm1::FillLanguageMenu() {

@@ -17,6 +17,7 @@
 #include "run/size_text.h"
 #include "batch/job.h"
 #include "pipeline/processing/size_search.h"
+#include "ui/accessibility.h"
 #include "ui/file_list_view.h"
 #include "ui/frame_options.h"
 #include "ui/image_view.h"
@@ -125,6 +126,9 @@ void TForm1::ShowPreview(TPreviewOutcome& outcome) {
   imgv1->Changed();
   previewed_ = outcome.fileName;
   previewShown_ = true;
+  shownFacts_ = {imgv1->Bitmap().Width(), imgv1->Bitmap().Height(), result.Size(), result.quality,
+                 result.kept};
+  UpdateAccessibleTexts();
 }
 
 void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool downscaled,
@@ -134,10 +138,24 @@ void TForm1::ShowResultLabels(std::int64_t bytes, int quality, bool fits, bool d
   if (downscaled) size += QString(" (%1 x %2)").arg(width).arg(height);
   labNewSize->setText(size);
   labJpgQual->setText(kept ? RunTexts().kept : QualityLabelText(quality));
-  // Over the limit: both values in red.
-  const QString style = fits ? QString() : QString("color: #c00000; font-weight: bold;");
-  labNewSize->setStyleSheet(style);
-  labJpgQual->setStyleSheet(style);
+  // Over the limit: both values in bold red, as red as the theme's background allows, and
+  // said so to assistive technology.
+  for (QLabel* label : {labNewSize, labJpgQual}) {
+    // Within the limit the label takes its window's palette and font again (empty ones resolve
+    // nothing of their own).
+    QPalette palette;
+    QFont font;
+    if (!fits) {
+      palette = label->parentWidget()->palette();
+      palette.setColor(QPalette::WindowText, ReadableOn(palette, QColor(0xc0, 0, 0)));
+      font = label->parentWidget()->font();
+      font.setBold(true);
+    }
+    label->setPalette(palette);
+    label->setFont(font);
+    label->setAccessibleDescription(fits ? QString() : RunTexts().overLimit);
+  }
+  UpdateAccessibleTexts();
 }
 
 void TForm1::PreviewItem(QTreeWidgetItem* item) {

@@ -57,13 +57,14 @@ TfrmMsgBox::TfrmMsgBox(QWidget* parent) : QDialog(parent) {
   connect(pbNo, &QPushButton::clicked, this, [this] { done(mrNo); });
 
   Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
-  Multilanguage1->SetScript({"[english]", "pbYes.Caption = 'Yes'", "pbNo.Caption = 'No'",
-                             "cbAll.Caption = 'Choose for all'"});
+  Multilanguage1->SetScript({"[english]", "pbYes.Caption = '&Yes'", "pbNo.Caption = '&No'",
+                             "cbAll.Caption = 'Choose for &all'"});
   Multilanguage1->Loaded();
 }
 
 TfrmMsgBox::TModalResult TfrmMsgBox::Ask(const QString& caption, const QString& text) {
   setWindowTitle(caption);
+  memMsg->setAccessibleName(caption);  // the question is its text, read as its value
   QString lines = text;
   lines.replace(QRegularExpression("\r\n|\r"), "\n");
   memMsg->setPlainText(lines);

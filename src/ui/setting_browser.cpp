@@ -115,11 +115,12 @@ TfrmSettingBrowser::TfrmSettingBrowser(TfrmRessource& ressource, QWidget* owner)
 
   Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
   connect(Multilanguage1, &TMultilanguage::translated, this, [this] { LngTranslate(); });
-  Multilanguage1->SetScript({"[english]", "pbSaveSetting.Caption = 'add current setting...'",
+  Multilanguage1->SetScript({"[english]", "pbSaveSetting.Caption = 'add c&urrent setting...'",
                              "ListBox1.Items = 'Name\\n'",
                              "pbSaveSetting.Hint = 'Save the current settings as a new settings "
                              "file.'",
-                             "lvSettings.Hint = 'Click a settings file to use its settings.'"});
+                             "lvSettings.Hint = 'Click a settings file to use its settings.'",
+                             "lvSettings.AccessibleName = 'Settings files'"});
 }
 
 void TfrmSettingBrowser::DockInto(QWidget* tabSheet) {

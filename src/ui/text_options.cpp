@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,11 +22,12 @@
 
 #include "app/component_tree.h"
 #include "app/error_report.h"
-#include "base/ini_file.h"
 #include "app/multilanguage.h"
 #include "app/ressource.h"
+#include "base/ini_file.h"
 #include "batch/text_settings.h"
 #include "decorations/text_layer.h"
+#include "ui/accessibility.h"
 #include "ui/color_swatch.h"
 #include "ui/image_view.h"
 #include "ui/numeric_edit.h"
@@ -37,30 +39,30 @@ namespace {
 const QStringList kEnglishScript = {
     "[english]",
     "Caption = 'Text Options'",
-    "labText.Caption = 'Text'",
-    "labFont.Caption = 'Font'",
-    "cbSmooth.Caption = 'Smooth'",
-    "labColFont.Caption = 'Color'",
+    "labText.Caption = '&Text'",
+    "labFont.Caption = '&Font'",
+    "cbSmooth.Caption = '&Smooth'",
+    "labColFont.Caption = '&Color'",
     "pbStyleBold.Hint = 'Write the text in bold.'",
     "pbStyleItalic.Hint = 'Write the text in italics.'",
     "pbStyleUnder.Hint = 'Underline the text.'",
-    "labTransText.Caption = 'Transparency'",
-    "labPosition.Caption = 'Position'",
+    "labTransText.Caption = 'T&ransparency'",
+    "labPosition.Caption = '&Position'",
     "pbTop.Hint = 'Place the text at the top of the picture.'",
     "pbBottom.Hint = 'Place the text at the bottom of the picture.'",
     "pbLeft.Hint = 'Align the text with the left edge.'",
     "pbCenter.Hint = 'Center the text between the left and right edges.'",
     "pbRight.Hint = 'Align the text with the right edge.'",
-    "labOffXText.Caption = 'Offset X'",
-    "labOffYText.Caption = 'Offset Y'",
-    "cbShadow.Caption = 'Shadow'",
-    "labColShadow.Caption = 'Color'",
-    "labTransShadow.Caption = 'Transparency'",
-    "labOffXShadow.Caption = 'Offset X'",
-    "labOffYShadow.Caption = 'Offset Y'",
-    "labBlur.Caption = 'Blur'",
-    "pbUpdatePreview.Caption = 'Update Preview'",
-    "pbClose.Caption = 'Close'",
+    "labOffXText.Caption = 'Offset &X'",
+    "labOffYText.Caption = 'Offset &Y'",
+    "cbShadow.Caption = 'Shado&w'",
+    "labColShadow.Caption = 'C&olor'",
+    "labTransShadow.Caption = 'Tr&ansparency'",
+    "labOffXShadow.Caption = 'Offset &X'",
+    "labOffYShadow.Caption = 'Offset &Y'",
+    "labBlur.Caption = '&Blur'",
+    "pbUpdatePreview.Caption = '&Update Preview'",
+    "pbClose.Caption = 'Clos&e'",
     // Tooltips: what each option does, in one sentence.
     "memText.Hint = 'The text written onto each picture; it may have several lines.'",
     "cmbFont.Hint = 'The font of the text.'",
@@ -78,6 +80,12 @@ const QStringList kEnglishScript = {
     "dfShadowOffX.Hint = 'How far the shadow is shifted sideways from the text, in pixels.'",
     "dfShadowOffY.Hint = 'How far the shadow is shifted up or down from the text, in pixels.'",
     "pbUpdatePreview.Hint = 'Draw the preview again with these settings.'",
+    "cmbSize.AccessibleName = 'Font size'",
+    "bmpColFont.AccessibleName = 'Text color'",
+    "bmpColShadow.AccessibleName = 'Shadow color'",
+    "tbShadowAlpha.AccessibleDescription = 'Shadow'",
+    "dfShadowOffX.AccessibleDescription = 'Shadow'",
+    "dfShadowOffY.AccessibleDescription = 'Shadow'",
 };
 
 const QString kCR = QStringLiteral("\r");
@@ -106,10 +114,12 @@ TFnpNumericEdit* Field(QWidget* parent, const char* name) {
 }
 
 // A letter in the button's face, drawn in its style.
-QIcon StyleIcon(const QString& letter, bool bold, bool italic, bool underline) {
+QIcon StyleIcon(const QString& letter, bool bold, bool italic, bool underline,
+                const QPalette& palette) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
+  painter.setPen(palette.color(QPalette::ButtonText));
   QFont font("Arial");
   font.setPixelSize(13);
   font.setBold(bold);
@@ -120,18 +130,22 @@ QIcon StyleIcon(const QString& letter, bool bold, bool italic, bool underline) {
   return QIcon(pixmap);
 }
 
-// A page with a block of lines where the position puts the text.
-QIcon PositionIcon(Qt::Alignment where) {
+// A page with a block of lines where the position puts the text, in the colours of the
+// buttons' text (the page's edge half-way to the button's face), so that a dark theme shows it.
+QIcon PositionIcon(Qt::Alignment where, const QPalette& palette) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  painter.setPen(QColor(96, 96, 96));
+  const QColor ink = palette.color(QPalette::ButtonText);
+  const QColor face = palette.color(QPalette::Button);
+  painter.setPen(QColor((ink.red() + face.red()) / 2, (ink.green() + face.green()) / 2,
+                        (ink.blue() + face.blue()) / 2));
   painter.drawRect(1, 1, 13, 13);
   const int w = where & (Qt::AlignTop | Qt::AlignBottom) ? 9 : 5;
   const int x = where & Qt::AlignLeft ? 3 : where & Qt::AlignRight ? 12 - w : (15 - w) / 2;
   const int y = where & Qt::AlignTop ? 3 : where & Qt::AlignBottom ? 9 : 4;
   const int lines = where & (Qt::AlignTop | Qt::AlignBottom) ? 2 : 4;
-  for (int k = 0; k < lines; ++k) painter.fillRect(x, y + 2 * k, w, 1, QColor(0, 0, 0));
+  for (int k = 0; k < lines; ++k) painter.fillRect(x, y + 2 * k, w, 1, ink);
   return QIcon(pixmap);
 }
 
@@ -142,6 +156,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& hint, 
   button->setToolTip(hint);
   button->setIcon(icon);
   button->setFixedSize(22, 22);
+  button->setFocusPolicy(Qt::StrongFocus);
   return button;
 }
 
@@ -157,6 +172,14 @@ TfrmTextOpt::TfrmTextOpt(const TfrmRessource& ressource, QWidget* parent)
   ConnectHandlers();
   Multilanguage1 = new TMultilanguage(this, "Multilanguage1");
   Multilanguage1->SetScript(kEnglishScript);
+  // The buttons that show a picture are named by their hints, in the language in force.
+  connect(Multilanguage1, &TMultilanguage::translated, this, [this] {
+    for (QToolButton* b :
+         {pbStyleBold, pbStyleItalic, pbStyleUnder, pbTop, pbBottom, pbLeft, pbCenter, pbRight}) {
+      b->setAccessibleName(b->toolTip());
+    }
+    cmbFont->lineEdit()->setAccessibleName(PlainCaption(labFont->text()));
+  });
   Multilanguage1->Loaded();
   // FormCreate
   bmpColFont->Fill(FontColor);
@@ -192,12 +215,20 @@ void TfrmTextOpt::CreateControls() {
   layout->addLayout(CreateShadowRows());
   layout->addSpacing(8);
   layout->addLayout(buttons);
+  // The buttons were made first; Tab goes from the text down to them.
+  QWidget* const order[] = {
+      memText,       cmbFont,      cmbSize,      cbSmooth,        pbStyleBold, pbStyleItalic,
+      pbStyleUnder,  bmpColFont,   tbAlpha,      pbTop,           pbBottom,    pbLeft,
+      pbCenter,      pbRight,      dfTextOffX,   dfTextOffY,      cbShadow,    bmpColShadow,
+      tbShadowAlpha, dfShadowOffX, dfShadowOffY, pbUpdatePreview, pbClose};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 QLayout* TfrmTextOpt::CreateTextRows() {
   labText = Named(new QLabel("Text", this), "labText");
   memText = Named(new QPlainTextEdit(this), "memText");
   memText->setMinimumHeight(60);
+  memText->setTabChangesFocus(true);  // Tab leaves the text for the next control
   labFont = Named(new QLabel("Font", this), "labFont");
   cmbFont = Named(new QComboBox(this), "cmbFont");
   cmbFont->setEditable(true);
@@ -210,18 +241,22 @@ QLayout* TfrmTextOpt::CreateTextRows() {
   for (int size = 1; size <= 72; ++size) cmbSize->addItem(QString::number(size));
   cbSmooth = Named(new QCheckBox("Smooth", this), "cbSmooth");
   labColFont = Named(new QLabel("Color", this), "labColFont");
-  pbStyleBold = ToolButton(this, "pbStyleBold", "Bold", StyleIcon("B", true, false, false));
-  pbStyleItalic = ToolButton(this, "pbStyleItalic", "Italic", StyleIcon("I", false, true, false));
-  pbStyleUnder = ToolButton(this, "pbStyleUnder", "Underline", StyleIcon("U", false, false, true));
+  const QPalette& colours = palette();
+  pbStyleBold =
+      ToolButton(this, "pbStyleBold", "Bold", StyleIcon("B", true, false, false, colours));
+  pbStyleItalic =
+      ToolButton(this, "pbStyleItalic", "Italic", StyleIcon("I", false, true, false, colours));
+  pbStyleUnder =
+      ToolButton(this, "pbStyleUnder", "Underline", StyleIcon("U", false, false, true, colours));
   bmpColFont = Named(new TColorSwatch(this), "bmpColFont");
   labTransText = Named(new QLabel("Transparency", this), "labTransText");
   tbAlpha = Slider(this, "tbAlpha", 255, 200);
   labPosition = Named(new QLabel("Position", this), "labPosition");
-  pbTop = ToolButton(this, "pbTop", "Top", PositionIcon(Qt::AlignTop));
-  pbBottom = ToolButton(this, "pbBottom", "Bottom", PositionIcon(Qt::AlignBottom));
-  pbLeft = ToolButton(this, "pbLeft", "Left", PositionIcon(Qt::AlignLeft));
-  pbCenter = ToolButton(this, "pbCenter", "Center", PositionIcon(Qt::AlignHCenter));
-  pbRight = ToolButton(this, "pbRight", "Right", PositionIcon(Qt::AlignRight));
+  pbTop = ToolButton(this, "pbTop", "Top", PositionIcon(Qt::AlignTop, colours));
+  pbBottom = ToolButton(this, "pbBottom", "Bottom", PositionIcon(Qt::AlignBottom, colours));
+  pbLeft = ToolButton(this, "pbLeft", "Left", PositionIcon(Qt::AlignLeft, colours));
+  pbCenter = ToolButton(this, "pbCenter", "Center", PositionIcon(Qt::AlignHCenter, colours));
+  pbRight = ToolButton(this, "pbRight", "Right", PositionIcon(Qt::AlignRight, colours));
   vertGroup_ = new QButtonGroup(this);
   vertGroup_->addButton(pbTop);
   vertGroup_->addButton(pbBottom);
@@ -272,6 +307,13 @@ QLayout* TfrmTextOpt::CreateTextRows() {
   offsets->addStretch(1);
   grid->addWidget(labOffXText, 5, 0);
   grid->addLayout(offsets, 5, 1);
+  labText->setBuddy(memText);
+  labFont->setBuddy(cmbFont);
+  labColFont->setBuddy(bmpColFont);
+  labTransText->setBuddy(tbAlpha);
+  labPosition->setBuddy(pbTop);
+  labOffXText->setBuddy(dfTextOffX);
+  labOffYText->setBuddy(dfTextOffY);
   return grid;
 }
 
@@ -309,6 +351,11 @@ QLayout* TfrmTextOpt::CreateShadowRows() {
   grid->addLayout(offsets, 3, 1);
   grid->addWidget(labBlur, 4, 0);
   grid->addWidget(gaugeBlurRadius, 4, 1);
+  labColShadow->setBuddy(bmpColShadow);
+  labTransShadow->setBuddy(tbShadowAlpha);
+  labOffXShadow->setBuddy(dfShadowOffX);
+  labOffYShadow->setBuddy(dfShadowOffY);
+  labBlur->setBuddy(gaugeBlurRadius);
   return grid;
 }
 

@@ -72,6 +72,9 @@ TEST_F(PropertyAdapterTest, KindsByName) {
       {"", "Caption", TPropertyKind::Other},
       {"labTitle", "CAPTION", TPropertyKind::Other},
       {"pbClose", "hint", TPropertyKind::Other},
+      {"pbClose", "AccessibleName", TPropertyKind::Other},
+      {"dfWidth", "accessibleDescription", TPropertyKind::Other},
+      {"acAbout", "AccessibleName", std::nullopt},
       {"pbClose", "Left", TPropertyKind::Integer},
       {"pbClose", "Color", TPropertyKind::Integer},
       {"pbClose", "Cursor", TPropertyKind::Integer},
@@ -122,7 +125,9 @@ TEST_F(PropertyAdapterTest, CaptionsHintsAndTexts) {
   Apply({"Caption = 'Window'", "labTitle.Caption = 'Label'", "pbClose.Caption = '&Close'",
          "rbPixel.Caption = Pixel", "cbSmooth.Caption = Smooth", "acAbout.Caption = 'About...'",
          "acAbout.Hint = 'Shows the version'", "pbClose.Hint = 'Closes'", "edName.Text = 'typed'",
-         "cmbSize.Items = 'small\\nlarge'", "cmbSize.Text = large"});
+         "cmbSize.Items = 'small\\nlarge'", "cmbSize.Text = large",
+         "pbClose.AccessibleName = 'Close the window'",
+         "edName.AccessibleDescription = 'As filed'"});
   EXPECT_EQ(window->windowTitle(), "Window");
   EXPECT_EQ(label->text(), "Label");
   EXPECT_EQ(button->text(), "&Close");
@@ -131,6 +136,8 @@ TEST_F(PropertyAdapterTest, CaptionsHintsAndTexts) {
   EXPECT_EQ(action->text(), "About...");
   EXPECT_EQ(action->toolTip(), "Shows the version");
   EXPECT_EQ(button->toolTip(), "Closes");
+  EXPECT_EQ(button->accessibleName(), "Close the window");
+  EXPECT_EQ(edit->accessibleDescription(), "As filed");
   EXPECT_EQ(edit->text(), "typed");
   ASSERT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->currentText(), "large");

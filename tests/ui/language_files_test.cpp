@@ -74,7 +74,8 @@ QList<Entry> ReadEntries(const QString& file, QStringList& duplicates) {
 
 // Texts that are the same word in a language as in English.
 const std::map<QString, QSet<QString>> kSameAsEnglish = {
-    {"german", {"Details", "Position", "Text", "Name", "Version:", "OK", "in Pixel"}},
+    {"german", {"Details", "Position", "Text", "Name", "Version:", "OK", "in Pixel", "Zoom",
+                "Suffix"}},
     {"french", {"Options...", "Options", "Position", "OK"}},
     {"spanish", {"Color", "No"}},
     {"italian", {"No", "OK"}},
@@ -100,8 +101,10 @@ void CheckText(const QString& where, const QString& text, const QString& english
   SCOPED_TRACE(where.toStdString());
   EXPECT_FALSE(text.trimmed().isEmpty()) << "empty";
   EXPECT_EQ(TextPlaceholders(text), TextPlaceholders(english)) << text.toStdString();
-  if (text == english) {
-    EXPECT_TRUE(same.contains(english) || kSameEverywhere.contains(english))
+  // Mnemonics aside: "&Text" is the word "Text".
+  const QString plain = QString(english).remove('&');
+  if (QString(text).remove('&') == plain) {
+    EXPECT_TRUE(same.contains(plain) || kSameEverywhere.contains(plain))
         << "left in English: " << english.toStdString();
   }
   for (const QString& name : kKeptNames) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QTreeWidget>
 #include <random>
 
+#include "../qstring_printer.h"
 #include "../desktop_locale.h"
 #include "app/multilanguage.h"
 #include "base/ini_file.h"
@@ -64,6 +67,17 @@ QStringList Texts(const QWidget& window) {
     if (o->objectName().startsWith("miLng_")) continue;  // the language menu's items
     if (!text.isEmpty()) texts << o->objectName() + "=" + text;
     if (!tip.isEmpty()) texts << o->objectName() + ".tip=" + tip;
+    // What assistive technology reads, where the language gives it (a swatch's colour is no
+    // text of the language).
+    if (const auto* widget = qobject_cast<const QWidget*>(o)) {
+      if (!widget->accessibleName().isEmpty()) {
+        texts << o->objectName() + ".AccessibleName=" + widget->accessibleName();
+      }
+      if (!widget->accessibleDescription().isEmpty() &&
+          !widget->accessibleDescription().startsWith('#')) {
+        texts << o->objectName() + ".AccessibleDescription=" + widget->accessibleDescription();
+      }
+    }
   }
   const auto* list = window.findChild<QTreeWidget*>("lvFiles");
   for (int c = 0; c < list->columnCount(); ++c) texts << list->headerItem()->text(c);
@@ -91,7 +105,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
   TForm1& f = Start();
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
   EXPECT_EQ(f.lngSync->Language(), "german");
-  EXPECT_EQ(f.cbResize->text(), "Größe ändern");
+  EXPECT_EQ(f.cbResize->text(), "&Größe ändern");
   EXPECT_EQ(f.cbResize->toolTip(),
             "Jedes Bild so skalieren, dass es in die angegebene Breite und Höhe passt.");
   EXPECT_EQ(f.lvFiles->headerItem()->text(0), "Dateiname");
@@ -108,7 +122,7 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
   f.pmLng->findChild<QAction*>("miLng_english")->trigger();
   QCoreApplication::processEvents();  // Qt's dialogs take their language from an event
   EXPECT_EQ(f.lngSync->Language(), "english");
-  EXPECT_EQ(f.cbResize->text(), "Resize");
+  EXPECT_EQ(f.cbResize->text(), "&Resize");
   EXPECT_EQ(f.lvFiles->headerItem()->text(2), "KB");
   EXPECT_EQ(f.Ressource()->Texts.unknownExtension, "Unknown file extension:");
   MenuTexts(f, &checked);
@@ -119,13 +133,18 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
   for (int i = 0; i < german.size() && i < english.size(); ++i) {
     if (german[i].contains("Sprache 'english'")) continue;  // the hidden export button
     if (german[i] != english[i]) continue;
-    const QString text = german[i].contains('=') ? german[i].section('=', 1) : german[i];
-    // Qt's colour dialog has a few texts that read the same in German.
-    const bool qtSame = text.trimmed().isEmpty() || text == "OK" || text == "&HTML:";
+    // Mnemonics aside.
+    const QString text =
+        QString(german[i].contains('=') ? german[i].section('=', 1) : german[i]).remove('&');
+    // Qt's colour dialog has a few texts that read the same in German, and Qt names the tab
+    // bar's scroll buttons itself.
+    const bool qtSame = text.trimmed().isEmpty() || text == "OK" || text == "HTML:" ||
+                        text == "Scroll Left" || text == "Scroll Right";
     EXPECT_TRUE(qtSame || text == " x " || text == "KB" || text == "..." || text == "0" ||
-                text == "Version:" || text == "-" || text == "+" || text == "100 %" || text.startsWith("\u2212") ||
-                text == "Position" || text == "Text" || text == "Name" || text == "frmMsgBox" ||
-                text == "memMsg" || text == "in Pixel" || german[i] == "Details")  // the same in German
+                text == "Version:" || text == "-" || text == "+" || text == "100 %" ||
+                text.startsWith("\u2212") || text == "Position" || text == "Text" ||
+                text == "Name" || text == "frmMsgBox" || text == "memMsg" || text == "in Pixel" ||
+                text == "Zoom" || text == "Suffix" || text == "Details")  // the same in German
         << "unchanged: " << german[i].toStdString();
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
@@ -134,10 +153,14 @@ TEST_F(LanguageSelection, StartsInGermanAndSwitchesEveryCaption) {
 TEST_F(LanguageSelection, EnglishExportReimportedChangesNothing) {
   TForm1& f = Start();
   f.lngSync->SetLanguage("english");  // the built-in english texts only
-  // The numbers are not texts: they take the English conventions with the file.
+  // The numbers are not texts: they take the English conventions with the file; nor are the
+  // key names in tooltips, which Qt's own translation names ("Strg+O" until Qt's English
+  // comes with the file).
   const auto words = [&f] {
     QStringList texts = Texts(f);
-    texts.removeIf([](const QString& t) { return t.startsWith("labSharpenVal="); });
+    texts.removeIf([](const QString& t) { return t.startsWith("labSharpenVal"); });
+    static const QRegularExpression keys(R"( \([^()]*\+[^()]*\)(\.?)$)");
+    for (QString& t : texts) t.replace(keys, "\\1");
     return texts;
   };
   const QStringList before = words();
@@ -162,15 +185,15 @@ TEST_F(LanguageSelection, IncompleteFileFallsBackToEnglishTextByTextWithOneWarni
   TForm1& f = Start();  // German first: nothing of it may stay
   f.SelectLanguage("bare");
   EXPECT_EQ(f.cbResize->text(), "Resize it");
-  EXPECT_EQ(f.cbFrame->text(), "Draw Frame");
-  EXPECT_EQ(f.cbReduce->text(), "Reduce Quality to max.");
+  EXPECT_EQ(f.cbFrame->text(), "Draw &Frame");
+  EXPECT_EQ(f.cbReduce->text(), "Reduce &Quality to max.");
   EXPECT_EQ(f.tsFiles->parentWidget()->parentWidget()->objectName(), "pcList");
-  EXPECT_EQ(f.pcList->tabText(0), "Files");
+  EXPECT_EQ(f.pcList->tabText(0), "Fi&les");
   EXPECT_EQ(f.cmbMetadata->itemText(0), "alles");
   EXPECT_EQ(f.cmbMetadata->itemText(1), "without location and serial numbers");
   EXPECT_EQ(f.cmbMetadata->itemText(2), "nur Urheber");
   EXPECT_EQ(f.cmbMetadata->itemText(3), "none");
-  EXPECT_EQ(f.FrameOpt()->cbBlur->text(), "Blur Background");
+  EXPECT_EQ(f.FrameOpt()->cbBlur->text(), "&Blur Background");
   EXPECT_EQ(f.Ressource()->Texts.convertAll, "Alle umwandeln");
   EXPECT_EQ(f.Ressource()->Texts.finished, MessageTexts().finished);  // no "%1%"
   EXPECT_EQ(f.Ressource()->Texts.unknownExtension, "Unknown file extension:");
@@ -183,7 +206,7 @@ TEST_F(LanguageSelection, IncompleteFileFallsBackToEnglishTextByTextWithOneWarni
   {
     TfrmConvertOpt options(&f, f.MsgBox(), f.Ressource());
     f.ReloadLanguage();
-    EXPECT_EQ(options.pbStart->text(), "Start Conversion");
+    EXPECT_EQ(options.pbStart->text(), "S&tart Conversion");
   }
   EXPECT_EQ(errors.size(), 1);
 }
@@ -213,7 +236,7 @@ TEST_F(LanguageSelection, DamagedFileNeverEmptiesALabel) {
   EXPECT_EQ(empty, emptyInEnglish);
   for (const QString& t : broken) EXPECT_FALSE(t.isEmpty());
   // After the cut: English.
-  EXPECT_EQ(f.FrameOpt()->pbClose->text(), "Close");
+  EXPECT_EQ(f.FrameOpt()->pbClose->text(), "&Close");
 }
 
 // A value that does not convert is an error naming the file; no caption is left empty.
@@ -271,7 +294,7 @@ TEST_F(LanguageSelection, FirstStartFollowsTheDesktopLanguage) {
     std::filesystem::remove(folder.File("Shrinkwell.ini"));
     TForm1& f = Start();
     EXPECT_EQ(f.lngSync->Language(), c.language);
-    EXPECT_EQ(f.cbResize->text(), QString::fromUtf8(c.resize));
+    EXPECT_EQ(QString(f.cbResize->text()).remove(QLatin1Char('&')), QString::fromUtf8(c.resize));
     form.reset();
     EXPECT_EQ(TIniFile(folder.File("Shrinkwell.ini")).ReadString("Main", "Language", ""), c.language);
   }
@@ -293,7 +316,7 @@ TEST_F(LanguageSelection, FrenchFirstStartTranslatesQtsOwnTexts) {
   const test::DesktopLocale desktop("fr_FR.UTF-8");
   TForm1& f = Start();
   ASSERT_EQ(f.lngSync->Language(), "french");
-  EXPECT_EQ(f.acAddFiles->text(), "Ajouter des fichiers...");
+  EXPECT_EQ(f.acAddFiles->text(), "Ajouter des &fichiers...");
   {
     TPictureFileDialog dialog(&f, "Images (*.jpg)");
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();

@@ -456,7 +456,7 @@ TEST_F(SettingBrowserTest, TranslatesItsColumnThroughTheHiddenList) {
   EXPECT_EQ(form.ListBox1->item(0)->text(), "Filename");  // the main window's list untouched
   form.SelectLanguage("german");
   EXPECT_EQ(browser->pbSaveSetting->text(),
-            QString::fromUtf8("aktuelle Einstellung hinzufügen..."));
+            QString::fromUtf8("aktuelle Einstellung hin&zufügen..."));
   EXPECT_EQ(browser->lvSettings->headerItem()->text(0), "Name");
 }
 
@@ -470,7 +470,7 @@ TEST_F(SettingBrowserTest, SpreadingReachesTheBrowserAfterTheResourceWindow) {
   EXPECT_LT(at("[Form1.frmSettingBrowser.Multilanguage1]"), at("[Form1.frmMsgBox.Multilanguage1]"));
   const int section = at("[Form1.frmSettingBrowser.Multilanguage1]");
   EXPECT_EQ(lines.mid(section + 1, 2),
-            QStringList({"pbSaveSetting.Caption = 'add current setting...'",
+            QStringList({"pbSaveSetting.Caption = 'add c&urrent setting...'",
                          "ListBox1.Items = 'Name\\n'"}));
 }
 
