@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 #include "decorations/layers.h"
@@ -28,6 +29,7 @@ PrepareOptions PrepareOptionsOf(const JobSettings& s) {
   o.resize = s.main.resize;
   o.width = s.main.resizeWidth;
   o.height = s.main.resizeHeight;
+  o.exactBox = s.main.exactBox;
   o.frame = s.main.frame;
   o.frameInside = s.frame.inside;
   o.sharpen = s.main.sharpen;
@@ -147,10 +149,25 @@ TDownscaled Downscale(const TBitmap32& prepared, int minQuality, const CompressO
   return best;
 }
 
-// "<file>": over the limit: 98 KB at quality 10
+}  // namespace
+
+std::string KilobytesText(std::int64_t bytes) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.2f", static_cast<double>(bytes) / 1024.0);
+  std::string text = digits;
+  // Thousands grouped as the result lines group them: "4,280.89".
+  for (auto at = static_cast<std::ptrdiff_t>(text.find('.')) - 3; at > 0; at -= 3) {
+    text.insert(static_cast<std::size_t>(at), ",");
+  }
+  return text;
+}
+
+namespace {
+
+// "<file>": over the limit: 98.36 KB at quality 10 (as exact as the result line)
 std::string OverLimitWarning(const std::string& source, std::int64_t bytes, int quality) {
-  return "\"" + source + "\": over the limit: " + std::to_string((bytes + 1023) / 1024) +
-         " KB at quality " + std::to_string(quality);
+  return "\"" + source + "\": over the limit: " + KilobytesText(bytes) + " KB at quality " +
+         std::to_string(quality);
 }
 
 // "KeepFitting" can apply: the settings change nothing but the encoding of a picture that

@@ -82,6 +82,10 @@ using JobStepObserver = std::function<void(std::int64_t size, int quality)>;
 // width x height: 1.75 times that size, so that Lanczos does a good part of the reduction.
 std::pair<int, int> SmallestDecodeFor(int width, int height);
 
+// Kilobytes with two decimals and grouped thousands, as a run's result lines write them:
+// "1.36", "4,280.89".
+std::string KilobytesText(std::int64_t bytes);
+
 JobResult RunJob(const std::string& source, const JobSettings& settings,
                  JobKind kind = JobKind::Batch, const JobStepObserver& onStep = {});
 

@@ -14,6 +14,8 @@ struct MainSettings {
   bool resize = parameter::kResize.defaultValue != 0;  // "Resize"
   int resizeWidth = parameter::kResizeWidth.defaultValue;  // "ResizeWidth"
   int resizeHeight = parameter::kResizeHeight.defaultValue;
+  // Not stored: the box came from the command line and is meant even below 5 x 5.
+  bool exactBox = false;
   int sharpen = parameter::kSharpen.defaultValue;        // "Sharpen": slider position 0..300, the amount is sharpen / 100
   bool reduce = false;     // "Reduce": search the quality for the size limit
   int reduceToKB = parameter::kReduceToKB.defaultValue;     // "ReduceToKB"

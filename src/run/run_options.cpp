@@ -195,6 +195,7 @@ void RunOptions::ApplyTo(JobSettings& job, DestinationOptions& destination) cons
     main.resize = true;
     main.resizeWidth = fit->first;
     main.resizeHeight = fit->second;
+    main.exactBox = true;
   }
   if (noResize) main.resize = false;
   if (limitKB) {

@@ -150,7 +150,10 @@ std::string ReportLine(const BatchFileResult& r) {
   line += ",\"quality\":" + std::to_string(r.quality);
   line += ",\"width\":" + std::to_string(r.width);
   line += ",\"height\":" + std::to_string(r.height);
-  line += std::string(",\"fits\":") + (r.fits ? "true" : "false");
+  // Only a file that was (or would be) written can fit.
+  const bool written = r.status == BatchFileResult::Status::Converted ||
+                       r.status == BatchFileResult::Status::Planned;
+  line += std::string(",\"fits\":") + (written && r.fits ? "true" : "false");
   line += std::string(",\"downscaled\":") + (r.downscaled ? "true" : "false");
   line += ",\"reason\":";
   AppendJsonString(line, r.reason);

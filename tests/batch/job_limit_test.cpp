@@ -56,8 +56,7 @@ TEST(JobLimit, OverTheLimitIsReportedAndDownscaleMeetsIt) {
   EXPECT_EQ(plain.width, 4000);
   ASSERT_EQ(plain.warnings.size(), 1u);
   EXPECT_EQ(plain.warnings[0], "\"" + source + "\": over the limit: " +
-                                   std::to_string((plain.Size() + 1023) / 1024) +
-                                   " KB at quality 10");
+                                   KilobytesText(plain.Size()) + " KB at quality 10");
 
   s.main.downscale = true;
   int batchWidth = 0;
@@ -142,6 +141,15 @@ TEST(JobLimit, EveryFormatDownscalesIntoTheLimit) {
     EXPECT_EQ(result.shown.Width(), result.width);
     EXPECT_EQ(result.shown.Height(), result.height);
   }
+}
+
+// The over-limit message gives the size as exactly as the result line: 1,391 bytes are
+// 1.36 KB, not "2 KB".
+TEST(JobLimit, KilobytesAreWrittenWithTwoDecimals) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0.00"}, {1391, "1.36"}, {1024, "1.00"}, {4383631, "4,280.89"},
+      {1048576000, "1,024,000.00"}};
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(KilobytesText(bytes), text) << bytes;
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST_F(UnattendedRunTest, NamesCounterExistingFilesAndReport) {
   ASSERT_EQ(reportLines.size(), 4u) << folder.Read("run.jsonl");
   EXPECT_NE(reportLines[0].find("\"status\":\"skipped\",\"bytes\":0"), std::string::npos);
   EXPECT_NE(reportLines[0].find("unknown file extension .TXT"), std::string::npos);
+  EXPECT_NE(reportLines[0].find("\"fits\":false"), std::string::npos) << reportLines[0];
   for (const int i : {1, 3}) {
     const std::string name = i == 1 ? "Trip_041.jpg" : "Trip_043.jpg";
     SCOPED_TRACE(name);
@@ -126,6 +127,7 @@ TEST_F(UnattendedRunTest, NamesCounterExistingFilesAndReport) {
     EXPECT_EQ(decoded.Width(), 300);
   }
   EXPECT_NE(reportLines[2].find("\"status\":\"skipped\""), std::string::npos) << reportLines[2];
+  EXPECT_NE(reportLines[2].find("\"fits\":false"), std::string::npos) << reportLines[2];
   EXPECT_NE(reportLines[2].find("Trip_042.jpg\\\": file exists"), std::string::npos)
       << reportLines[2];
   EXPECT_EQ(Lines(output).size(), 2u) << output;
@@ -168,6 +170,27 @@ TEST_F(UnattendedRunTest, DryRunEndsAsTheRunWould) {
     if (dry) arguments.push_back("--dry-run");
     EXPECT_EQ(Run(arguments), 1) << errors;
     EXPECT_NE(output.find("\"fits\":false"), std::string::npos) << output;
+  }
+}
+
+// --fit means any box of at least 1 x 1, also the small ones a stored box of 4 x 4 or less
+// does not count as (the window's fields read those as none).
+TEST_F(UnattendedRunTest, FitMeansEveryBox) {
+  struct Case {
+    const char* box;
+    int width, height;
+  };
+  for (const Case& c : {Case{"1x1", 1, 1}, Case{"4x4", 4, 3}, Case{"3x100", 3, 2},
+                        Case{"5x5", 5, 3}}) {
+    SCOPED_TRACE(c.box);
+    EXPECT_EQ(Run({"--fit", c.box, "--report", "-", "--out", folder.File("fit"), "--exists",
+                   "replace", Pic("a.jpg")}),
+              0)
+        << errors;
+    EXPECT_NE(output.find("\"width\":" + std::to_string(c.width) + ",\"height\":" +
+                          std::to_string(c.height) + ","),
+              std::string::npos)
+        << output;
   }
 }
 
@@ -636,7 +659,7 @@ TEST(RunReport, NamesWithAnyBytesStayValidJson) {
   EXPECT_EQ(ReportLine(r),
             "{\"source\":\"dir\\n\\\"x\\\"\\\\caf\\udce9.jpg\",\"destination\":\"\","
             "\"status\":\"failed\",\"bytes\":0,\"quality\":0,\"width\":0,\"height\":0,"
-            "\"fits\":true,\"downscaled\":false,\"reason\":\"\",\"warnings\":[\"w\"],\"ms\":0}");
+            "\"fits\":false,\"downscaled\":false,\"reason\":\"\",\"warnings\":[\"w\"],\"ms\":0}");
 }
 
 }  // namespace

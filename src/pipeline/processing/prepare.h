@@ -22,9 +22,14 @@ struct PrepareOptions {
   bool frame = false;        // "Draw Frame"
   bool frameInside = false;  // the frame covers the picture's edge instead of surrounding it
   int sharpen = 0;           // slider position 0..300; the amount is position / 100
+  // The box is meant whatever its size (the command line's --fit); otherwise a box whose sides
+  // are both 4 or less counts as none, as the window's fields have always read it.
+  bool exactBox = false;
 
-  // The resize applies only when checked and one side of the box is above 4.
-  bool ResizeOn() const { return resize && (width > 4 || height > 4); }
+  // The resize applies only when checked and the box counts.
+  bool ResizeOn() const {
+    return resize && (exactBox ? width > 0 && height > 0 : width > 4 || height > 4);
+  }
 };
 
 // Where the picture lies in the canvas.
