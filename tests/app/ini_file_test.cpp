@@ -146,7 +146,7 @@ TEST(IniFile, NoWriteGoesThroughALink) {
 // into it.
 TEST(IniFile, FileThatHoldsNoSettingsIsNeverWritten) {
   test::TempFolder folder;
-  const std::string jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 18);
+  const std::string jpeg("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01", 16);
   folder.Write("photo.jpg", jpeg);
   folder.Write("notes.txt", "shopping list\n- milk\n; bread\n");
   struct Case {
