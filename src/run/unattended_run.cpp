@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "run/termination.h"
@@ -80,11 +82,41 @@ QString NotTakenLine(const BatchFileResult& r) {
            r.fault == FileFault::PassedOver ? QString("passed over") : QString("skipped"));
 }
 
+// The report's lines as they come; a line that cannot be written whole (a full disk) is kept
+// as the run's fault, with the system's reason.
+class TReportWriter {
+ public:
+  explicit TReportWriter(std::FILE* file) : file_(file) {}
+  bool Open() const { return file_ != nullptr; }
+  void Write(const std::string& line) {
+    if (file_ == nullptr || error_ != 0) return;
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
+        std::fflush(file_) != 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
+  // Closes a file of its own; false (with the reason kept) when the report is not whole.
+  bool Close(bool own) {
+    if (file_ != nullptr && own) {
+      errno = 0;
+      if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+      file_ = nullptr;
+    }
+    return error_ == 0;
+  }
+  int Error() const { return error_; }
+
+ private:
+  std::FILE* file_;
+  int error_ = 0;
+};
+
 // The account of a run: lines on the streams as files finish, the report's JSON lines, and a
 // signal turned into a stop.
 class TAccount : public TBatchListener {
  public:
-  TAccount(TBatchRun& run, std::FILE* out, std::FILE* err, std::FILE* report)
+  TAccount(TBatchRun& run, std::FILE* out, std::FILE* err, TReportWriter& report)
       : run_(run), out_(out), err_(err), report_(report) {}
 
   void FileDone(const BatchFileResult& result) override {
@@ -109,12 +141,7 @@ class TAccount : public TBatchListener {
     // What the user should know about the file (a colour profile ignored, the size limit
     // missed) goes to the error stream.
     for (const QString& warning : result.warnings) PrintLine(err_, warning);
-    if (report_ != nullptr) {
-      std::string line = ReportLine(result);
-      line += '\n';
-      std::fwrite(line.data(), 1, line.size(), report_);
-      std::fflush(report_);
-    }
+    if (report_.Open()) report_.Write(ReportLine(result) + '\n');
   }
 
   void Waiting() override {
@@ -130,11 +157,7 @@ class TAccount : public TBatchListener {
   TBatchRun& run_;
   std::FILE* out_;
   std::FILE* err_;
-  std::FILE* report_;
-};
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+  TReportWriter& report_;
 };
 
 }  // namespace
@@ -214,27 +237,30 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
   for (const std::string& name : arguments.files) sources.Add(name, excluded);
   for (const BatchFileResult& r : sources.notTaken) PrintLine(err, NotTakenLine(r));
 
-  std::unique_ptr<std::FILE, FileCloser> reportFile;
-  std::FILE* report = nullptr;
+  std::FILE* reportFile = nullptr;
+  bool ownReport = false;
   if (options.report) {
     if (*options.report == "-") {
-      report = out;
+      reportFile = out;
     } else {
-      reportFile.reset(std::fopen(options.report->c_str(), "w"));
-      if (!reportFile) {
+      reportFile = std::fopen(options.report->c_str(), "w");
+      if (reportFile == nullptr) {
         PrintLine(err, QString("The report \"%1\" cannot be written")
                            .arg(FileNameFromBytes(*options.report)));
         return 1;
       }
-      report = reportFile.get();
+      ownReport = true;
     }
   }
+  TReportWriter report(reportFile);
+  // However the run ends, a report of our own is closed.
+  struct ReportCloser {
+    TReportWriter& report;
+    bool own;
+    ~ReportCloser() { report.Close(own); }
+  } closer{report, ownReport};
   // What was not taken is part of the account too.
-  for (const BatchFileResult& r : sources.notTaken) {
-    if (report == nullptr) break;
-    const std::string line = ReportLine(r) + "\n";
-    std::fwrite(line.data(), 1, line.size(), report);
-  }
+  for (const BatchFileResult& r : sources.notTaken) report.Write(ReportLine(r) + "\n");
 
   TDestinationPolicy policy(destination, context.settingsFile, storedCounter);
   ConfigurePolicy(policy, plan);
@@ -287,6 +313,13 @@ int RunUnattended(const ParsedArguments& arguments, RunContext context,
       PrintLine(err, FileNameFromBytes(e.what()));
       return 1;
     }
+  }
+  // A report that is not whole would tell a script less than happened.
+  if (!report.Close(ownReport)) {
+    PrintLine(err, QString("The report \"%1\" cannot be written whole: %2")
+                       .arg(FileNameFromBytes(*options.report),
+                            QString::fromLocal8Bit(std::strerror(report.Error()))));
+    return 1;
   }
   return summary.ExitStatus();
 }

@@ -194,6 +194,21 @@ TEST_F(UnattendedRunTest, FitMeansEveryBox) {
   }
 }
 
+// A report that cannot be written whole (a full disk) fails the run with a message naming
+// it, though every picture converted.
+TEST_F(UnattendedRunTest, ReportThatCannotBeWrittenWholeFailsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(Run({"--report", "/dev/full", "--out", folder.File("full"), Pic("a.jpg")}), 1);
+  EXPECT_NE(errors.find("The report \"/dev/full\" cannot be written whole: "), std::string::npos)
+      << errors;
+  EXPECT_TRUE(std::filesystem::exists(folder.File("full/Trip_041.jpg")));
+  // The same run with a report that can be written: status 0.
+  EXPECT_EQ(Run({"--report", folder.File("run.jsonl"), "--out", folder.File("fine"),
+                 Pic("a.jpg")}),
+            0)
+      << errors;
+}
+
 // Options leave every settings file as it was (the counter aside); a plain "/Auto=1" run
 // records the settings file it used in the master file, and nothing else.
 TEST_F(UnattendedRunTest, OptionsAreNeverSaved) {
