@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
+#include "batch/size_text.h"
 #include "decorations/layers.h"
 #include "decorations/text_layer.h"
 #include "pipeline/colour/colour_profile.h"
@@ -152,14 +152,7 @@ TDownscaled Downscale(const TBitmap32& prepared, int minQuality, const CompressO
 }  // namespace
 
 std::string KilobytesText(std::int64_t bytes) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.2f", static_cast<double>(bytes) / 1024.0);
-  std::string text = digits;
-  // Thousands grouped as the result lines group them: "4,280.89".
-  for (auto at = static_cast<std::ptrdiff_t>(text.find('.')) - 3; at > 0; at -= 3) {
-    text.insert(static_cast<std::size_t>(at), ",");
-  }
-  return text;
+  return FormatKB(bytes, QLocale::c()).toStdString();
 }
 
 namespace {

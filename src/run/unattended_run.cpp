@@ -12,7 +12,7 @@
 
 #include "run/termination.h"
 #include "run/settings_name.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/file_name.h"
@@ -87,7 +87,6 @@ QString NotTakenLine(const BatchFileResult& r) {
 class TReportWriter {
  public:
   explicit TReportWriter(std::FILE* file) : file_(file) {}
-  bool Open() const { return file_ != nullptr; }
   void Write(const std::string& line) {
     if (file_ == nullptr || error_ != 0) return;
     errno = 0;
@@ -141,7 +140,7 @@ class TAccount : public TBatchListener {
     // What the user should know about the file (a colour profile ignored, the size limit
     // missed) goes to the error stream.
     for (const QString& warning : result.warnings) PrintLine(err_, warning);
-    if (report_.Open()) report_.Write(ReportLine(result) + '\n');
+    report_.Write(ReportLine(result) + '\n');
   }
 
   void Waiting() override {

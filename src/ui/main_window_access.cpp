@@ -20,7 +20,7 @@
 #include <iterator>
 
 #include "app/ressource.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "base/file_name.h"
 #include "ui/accessibility.h"
 #include "ui/file_list_view.h"

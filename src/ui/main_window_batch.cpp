@@ -14,7 +14,7 @@
 #include "app/error_report.h"
 #include "app/ressource.h"
 #include "base/file_name.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "batch/batch_run.h"
 #include "batch/destination.h"
 #include "batch/run_plan.h"

@@ -22,7 +22,7 @@
 #include "app/multilanguage.h"
 #include "app/qt_translation.h"
 #include "app/ressource.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "base/error.h"
 #include "ui/about.h"
 #include "ui/convert_options.h"

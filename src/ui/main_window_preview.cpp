@@ -14,7 +14,7 @@
 #include "app/error_report.h"
 #include "base/file_name.h"
 #include "app/ressource.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "batch/job.h"
 #include "pipeline/processing/size_search.h"
 #include "ui/accessibility.h"

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-#include "run/size_text.h"
+#include "batch/size_text.h"
 
 namespace sw {
 namespace {

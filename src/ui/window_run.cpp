@@ -10,7 +10,7 @@
 #include "app/application.h"
 #include "app/error_report.h"
 #include "app/ressource.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "base/file_name.h"
 #include "batch/destination_policy.h"
 #include "batch/run_plan.h"

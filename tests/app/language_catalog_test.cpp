@@ -4,7 +4,7 @@
 
 #include "../desktop_locale.h"
 #include "../test_folder.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 
 namespace sw {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/size_text.h"
+#include "batch/size_text.h"
 
 #include <gtest/gtest.h>
 

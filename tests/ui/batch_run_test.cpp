@@ -39,7 +39,7 @@
 #include "ui/numeric_edit.h"
 #include "ui/run_progress.h"
 #include "ui/run_summary.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "run/run_context.h"
 #include "run/run_options.h"
 #include "run/unattended_run.h"

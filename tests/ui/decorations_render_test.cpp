@@ -18,7 +18,7 @@
 #include "app/error_report.h"
 #include "run/program_folder.h"
 #include "app/ressource.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "decorations/text_layer.h"
 #include "pipeline/formats/jpeg_codec.h"
 #include "pipeline/processing/size_search.h"

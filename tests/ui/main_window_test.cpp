@@ -26,7 +26,7 @@
 #include "../qstring_printer.h"
 #include "base/file_name.h"
 #include "base/ini_file.h"
-#include "run/size_text.h"
+#include "batch/size_text.h"
 #include "main_window_fixture.h"
 #include "pipeline/formats/format_table.h"
 #include "pipeline/formats/jpeg_codec.h"
